@@ -1,0 +1,39 @@
+// The library's consistency checks: every report names the library's
+// source, one fixed line per checking place, and the tested expression.
+#pragma once
+
+#include <cstdint>
+
+#include "contscalararray.h"
+
+inline constexpr const char* checksource = "..\\src\\contscalararray.cpp";
+
+inline constexpr const char* expr_vectordim = "vectordim <= 4";
+inline constexpr const char* expr_nevergethere = "\"never get here\" == NULL";
+inline constexpr const char* expr_sametype = "ret->type == arg0->type";
+inline constexpr const char* expr_instride = "sarrayIn->stride";
+inline constexpr const char* expr_outstride = "sarrayOut->stride";
+inline constexpr const char* expr_invectordim = "sarrayIn->vectordim > 0 && sarrayIn->vectordim < 5";
+
+// The fixed lines of the checks.
+enum checkline : int32_t {
+  line_step1 = 506,  // pass step of a run with one array
+  line_step2 = 549,  // ... with two arrays
+  line_step3 = 595,  // ... with three arrays
+  line_step4 = 645,  // ... with four arrays
+  line_clear = 960,
+  line_copybroadcast = 993,
+  line_copyfullvector = 1018,
+  line_unoptype = 2119,
+  line_typecast = 2338,
+  line_typeconvert = 2381,
+  line_convertinstride = 2577,
+  line_convertoutstride = 2578,
+  line_convertvectordim = 2579,
+};
+
+// Reports a failed check; the caller goes on as its operation states.
+inline bool checked(bool ok, int32_t line, const char* expression) {
+  if (!ok) assertfailed(checksource, line, expression);
+  return ok;
+}

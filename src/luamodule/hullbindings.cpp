@@ -1,0 +1,5 @@
+#include "classes.h"
+
+const luaL_Reg hullclass[] = {
+    {nullptr, nullptr},
+};

@@ -1,0 +1,25 @@
+// The full userdata that carries a native object into Lua.
+#pragma once
+
+#include <lua.hpp>
+
+#include <cstdint>
+
+enum boxkind : uint32_t { boxkind_vesseltree = 0 };
+
+struct userdatabox {
+  uint32_t magic;
+  uint32_t kind;
+  void* object;
+};
+
+// Pushes a new box holding object; the caller sets its metatable.
+// May raise (memory error) like lua_newuserdata.
+userdatabox* pushbox(lua_State* L, uint32_t kind, void* object);
+
+// The box at a stack index: only a full userdata at least as large as a
+// box is read; null for every other value.
+userdatabox* toboxat(lua_State* L, int index);
+
+// The box's object when box is one of the module's boxes of that kind.
+void* unbox(const userdatabox* box, uint32_t kind);
