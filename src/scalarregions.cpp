@@ -45,8 +45,12 @@ uint32_t copy3d(uint32_t op, regiondesc<2>* desc, const scalararray* ret,
   const uint32_t vectors = desc->vectorsperrow;
   unsigned char* walk[2] = {static_cast<unsigned char*>(ret->data),
                             static_cast<unsigned char*>(arg0->data)};
+  // A broadcast of one component into one is a plain copy: such rows are
+  // blocks as well (a byte volume is copied this way).
+  const bool block =
+      outstride == vectordim && instride == vectordim && (!broadcast || vectordim == 1);
   walkregion(*desc, walk, [&](unsigned char* (&at)[2]) {
-    if (!broadcast && outstride == vectordim && instride == vectordim) {
+    if (block) {
       const size_t bytes = size_t(vectors) * vectordim * sizeof(T);
       std::memcpy(at[0], at[1], bytes);
       at[0] += bytes;

@@ -177,19 +177,21 @@ TEST(RegionCopy, BroadcastsAOneComponentInput) {
 
 // A constant (stride 0, one vector of storage) fills the whole box.
 TEST(RegionCopy, ConstantFillsTheBox) {
-  testvolume<int16_t> ret(type_int16, 2, 2, 4, 3, 2);
-  std::vector<int16_t> one = {-7};
-  const scalararray3d constant = {{type_int16, 1, 1, 0, one.data()}, 3, 2, 2};
-  const regionplace box = ret.place(1, 1, 0);
-  const regionsize size = {3, 2, 2};
-  EXPECT_EQ(copyregion(box, {&constant, 0, 0, 0}, size), 0u);
-  for (uint32_t z = 0; z < 2; ++z)
-    for (uint32_t y = 0; y < 3; ++y)
-      for (uint32_t x = 0; x < 4; ++x)
-        for (uint32_t c = 0; c < 2; ++c) {
-          const size_t k = ret.at(x, y, z) + c;
-          EXPECT_EQ(ret.storage[k], inbox(x, y, z, box, size) ? -7 : ret.mark(k));
-        }
+  for (uint32_t vectordim : {1u, 2u}) {
+    testvolume<int16_t> ret(type_int16, vectordim, vectordim, 4, 3, 2);
+    std::vector<int16_t> one = {-7};
+    const scalararray3d constant = {{type_int16, 1, 1, 0, one.data()}, 3, 2, 2};
+    const regionplace box = ret.place(1, 1, 0);
+    const regionsize size = {3, 2, 2};
+    EXPECT_EQ(copyregion(box, {&constant, 0, 0, 0}, size), 0u);
+    for (uint32_t z = 0; z < 2; ++z)
+      for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+          for (uint32_t c = 0; c < vectordim; ++c) {
+            const size_t k = ret.at(x, y, z) + c;
+            EXPECT_EQ(ret.storage[k], inbox(x, y, z, box, size) ? -7 : ret.mark(k)) << vectordim;
+          }
+  }
 }
 
 // Each member answers only its own operation, leaving everything as it was.
