@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "checks.h"
-#include "scalarruns.h"
+#include "typerun.h"
 
 namespace {
 
@@ -86,53 +86,10 @@ struct mapping {
 };
 
 template <typename Out, typename In>
-void convertvector(Out* out, const In* in, uint32_t vectordim, const mapping<Out, In>& map) {
-  switch (vectordim) {
-    case 4: out[3] = map(in[3]); [[fallthrough]];
-    case 3: out[2] = map(in[2]); [[fallthrough]];
-    case 2: out[1] = map(in[1]); [[fallthrough]];
-    case 1: out[0] = map(in[0]);
-  }
-}
-
-template <typename Out, typename In>
 void typeconvert(const scalararray* sarrayOut, const void* outpair, const scalararray* sarrayIn,
                  const void* inpair) {
   const mapping<Out, In> map(static_cast<const Out*>(outpair), static_cast<const In*>(inpair));
-  const uint32_t count = sarrayOut->count < sarrayIn->count ? sarrayOut->count : sarrayIn->count;
-  rundesc<2> desc;
-  desc.vectordim = sarrayOut->vectordim;
-  if (desc.vectordim == 0) return;
-  desc.stride[retstride] = sarrayOut->stride;
-  desc.stride[arg0stride] = sarrayIn->stride;
-  desc.total = count * desc.vectordim;
-  if (sarrayOut->stride == desc.vectordim && sarrayIn->stride == desc.vectordim) {
-    desc.vectordim = 4;
-    desc.stride[retstride] = 4;
-    desc.stride[arg0stride] = 4;
-  }
-  desc.count = desc.total / desc.vectordim;
-
-  Out* out = static_cast<Out*>(sarrayOut->data);
-  const In* in = static_cast<const In*>(sarrayIn->data);
-  do {
-    const uint32_t vectordim = desc.vectordim;
-    const uint32_t outstride = desc.stride[retstride];
-    const uint32_t instride = desc.stride[arg0stride];
-    if (vectordim == 4 && outstride == 4 && instride == 4) {
-      // The main pass of a compact run: one flat loop.
-      const size_t scalars = size_t(desc.count) * 4;
-      for (size_t k = 0; k < scalars; ++k) out[k] = map(in[k]);
-      out += scalars;
-      in += scalars;
-    } else if (vectordim >= 1 && vectordim <= 4) {
-      for (uint32_t i = 0; i < desc.count; ++i, out += outstride, in += instride)
-        convertvector(out, in, vectordim, map);
-    } else {
-      checked(false, line_typeconvert, expr_nevergethere);
-    }
-    nextpass(desc);
-  } while (desc.total != 0);
+  typerun<Out, In>(sarrayOut, sarrayIn, map, line_typeconvert);
 }
 
 template <size_t... index>

@@ -1,0 +1,108 @@
+// Region copies and clears and the raw casts against the memcpy baseline.
+//
+// Read each figure as a ratio to memcpy/<bytes> of the same run, where
+// <bytes> is what the kernel writes:
+//   copyregion/<name> and clearregion/<name>: the box of the name
+//   (volume256: a whole 256^3 volume; box192: a 192^3 box of it);
+//   typecast/uint8_to_float and typecast/float_to_int32 write 16 Mi
+//   floats or int32s (memcpy/67108864).
+#include <vector>
+
+#include "baseline.h"
+#include "scalarcast.h"
+#include "scalarregions.h"
+
+namespace {
+
+constexpr uint32_t side = 256;
+constexpr uint32_t boxside = 192;
+
+template <typename T>
+struct benchvolume {
+  std::vector<T> storage;
+  scalararray3d record;
+  benchvolume(uint32_t type, uint32_t vectordim)
+      : storage(size_t(side) * side * side * vectordim, T(1)) {
+    record = {{type, vectordim, side * side * side, vectordim, storage.data()}, side, side, side};
+  }
+};
+
+template <typename T>
+void copyregionrun(benchmark::State& state, uint32_t type, uint32_t vectordim, uint32_t box) {
+  benchvolume<T> from(type, vectordim), to(type, vectordim);
+  const uint32_t origin = (side - box) / 2;
+  for (auto _ : state) {
+    copyregion({&to.record, origin, origin, origin}, {&from.record, origin, origin, origin},
+               {box, box, box});
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * box * box * box * vectordim * sizeof(T));
+}
+
+template <typename T>
+void clearregionrun(benchmark::State& state, uint32_t type, uint32_t vectordim, uint32_t box) {
+  benchvolume<T> volume(type, vectordim);
+  const uint32_t origin = (side - box) / 2;
+  for (auto _ : state) {
+    clearregion({&volume.record, origin, origin, origin}, {box, box, box});
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * box * box * box * vectordim * sizeof(T));
+}
+
+void copyregion_uint8_volume256(benchmark::State& s) {
+  copyregionrun<uint8_t>(s, type_uint8, 1, side);
+}
+void copyregion_uint8_box192(benchmark::State& s) {
+  copyregionrun<uint8_t>(s, type_uint8, 1, boxside);
+}
+void copyregion_uint8x4_box192(benchmark::State& s) {
+  copyregionrun<uint8_t>(s, type_uint8, 4, boxside);
+}
+void copyregion_float4_box192(benchmark::State& s) {
+  copyregionrun<float>(s, type_float, 4, boxside);
+}
+void clearregion_uint8_box192(benchmark::State& s) {
+  clearregionrun<uint8_t>(s, type_uint8, 1, boxside);
+}
+void clearregion_float4_box192(benchmark::State& s) {
+  clearregionrun<float>(s, type_float, 4, boxside);
+}
+
+constexpr uint32_t scalars = 16u << 20;
+
+template <typename Out, typename In>
+void castrun(benchmark::State& state, uint32_t outtype, uint32_t intype) {
+  std::vector<In> in(scalars, In(1));
+  std::vector<Out> out(scalars, Out(0));
+  const scalararray sarrayIn = {intype, 4, scalars / 4, 4, in.data()};
+  const scalararray sarrayOut = {outtype, 4, scalars / 4, 4, out.data()};
+  for (auto _ : state) {
+    cast(&sarrayOut, &sarrayIn);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * scalars);
+}
+void typecast_uint8_to_float(benchmark::State& s) {
+  castrun<float, uint8_t>(s, type_float, type_uint8);
+}
+void typecast_float_to_int32(benchmark::State& s) {
+  castrun<int32_t, float>(s, type_int32, type_float);
+}
+
+}  // namespace
+
+BENCHMARK(memcpybaseline)
+    ->Name("memcpy")
+    ->Arg(boxside * boxside * boxside)
+    ->Arg(boxside * boxside * boxside * 4)
+    ->Arg(boxside * boxside * boxside * 16)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(copyregion_uint8_volume256)->Name("copyregion/uint8_volume256")->Unit(benchmark::kMillisecond);
+BENCHMARK(copyregion_uint8_box192)->Name("copyregion/uint8_box192")->Unit(benchmark::kMillisecond);
+BENCHMARK(copyregion_uint8x4_box192)->Name("copyregion/uint8x4_box192")->Unit(benchmark::kMillisecond);
+BENCHMARK(copyregion_float4_box192)->Name("copyregion/float4_box192")->Unit(benchmark::kMillisecond);
+BENCHMARK(clearregion_uint8_box192)->Name("clearregion/uint8_box192")->Unit(benchmark::kMillisecond);
+BENCHMARK(clearregion_float4_box192)->Name("clearregion/float4_box192")->Unit(benchmark::kMillisecond);
+BENCHMARK(typecast_uint8_to_float)->Name("typecast/uint8_to_float")->Unit(benchmark::kMillisecond);
+BENCHMARK(typecast_float_to_int32)->Name("typecast/float_to_int32")->Unit(benchmark::kMillisecond);
