@@ -44,9 +44,8 @@ inline float3 loadfloat3(const void* p) {
 
 // The lanes x, y, z of v.
 inline float3 xyz(__m128 v) {
-  alignas(16) float lanes[4];
-  _mm_store_ps(lanes, v);
-  return {lanes[0], lanes[1], lanes[2]};
+  return {_mm_cvtss_f32(v), _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))),
+          _mm_cvtss_f32(_mm_movehl_ps(v, v))};
 }
 
 // (v.x, v.y, v.z, w).

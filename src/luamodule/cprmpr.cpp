@@ -111,8 +111,8 @@ void cprmprquad(void* vertices, const matrix4x4* m, float h) {
   const __m128 x = _mm_load_ps(m->column(0));
   const __m128 y = _mm_load_ps(m->column(1));
   const __m128 centre = _mm_load_ps(m->column(3));
-  const float3 colour = guardednormalize(xyz(_mm_add_ps(x, y)));
-  const float3 normal = guardednormalize(cross(xyz(y), xyz(x)));
+  const packedcolour colour = packcolour(guardednormalize(xyz(_mm_add_ps(x, y))));
+  const packednormal normal = packnormal(guardednormalize(cross(xyz(y), xyz(x))));
 
   const __m128 hx = _mm_mul_ps(_mm_set1_ps(h), x);
   const __m128 hy = _mm_mul_ps(_mm_set1_ps(h), y);

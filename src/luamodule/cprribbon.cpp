@@ -29,7 +29,7 @@ void writeribbon(void* vertices, const float* frames, uint32_t n, float w) {
 
     const float3 u3 = xyz(up);
     const float3 t3 = xyz(tangent);
-    const float3 normal = guardednormalize(cross(t3, u3));
+    const packednormal normal = packnormal(guardednormalize(cross(t3, u3)));
     storenormal(a, normal);
     storenormal(b, normal);
 
@@ -39,7 +39,7 @@ void writeribbon(void* vertices, const float* frames, uint32_t n, float w) {
     storetexcoord(a, arclength, w);
     storetexcoord(b, arclength, -w);
 
-    const float3 colour = guardednormalize({t3.x * u3.x, t3.y * u3.y, t3.z * u3.z});
+    const packedcolour colour = packcolour(guardednormalize({t3.x * u3.x, t3.y * u3.y, t3.z * u3.z}));
     storecolour(a, colour);
     storecolour(b, colour);
   }

@@ -48,9 +48,16 @@ inline int16_t normalcomponent(float n) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(truncint32(n * 32767.0f))));
 }
 
-inline void storenormal(char* vertex, float3 n) {
-  const int16_t stored[3] = {normalcomponent(n.x), normalcomponent(n.y), normalcomponent(n.z)};
-  std::memcpy(vertex + offsetof(vertex32lit, nx), stored, sizeof stored);
+// The stored form of a normal, computed once for the vertices that share it.
+struct packednormal {
+  int16_t n[3];
+};
+inline packednormal packnormal(float3 n) {
+  return {{normalcomponent(n.x), normalcomponent(n.y), normalcomponent(n.z)}};
+}
+inline void storenormal(char* vertex, const packednormal& n) {
+  // One store per field: the three are made in registers.
+  for (int c = 0; c < 3; ++c) std::memcpy(vertex + offsetof(vertex32lit, nx) + 2 * c, &n.n[c], 2);
 }
 
 inline float3 loadnormal(const char* vertex) {
@@ -63,10 +70,14 @@ inline float3 loadnormal(const char* vertex) {
 // The colour of a unit direction: each component mapped by c * 0.5 + 0.5
 // into r, g, b (floattobyte takes the bits, so a NaN stores 0 or 255 by its
 // sign); a is left alone.
-inline void storecolour(char* vertex, float3 c) {
-  const uint8_t stored[3] = {floattobyte(c.x * 0.5f + 0.5f), floattobyte(c.y * 0.5f + 0.5f),
-                             floattobyte(c.z * 0.5f + 0.5f)};
-  std::memcpy(vertex + offsetof(vertex32lit, r), stored, sizeof stored);
+struct packedcolour {
+  uint8_t rgb[3];
+};
+inline packedcolour packcolour(float3 c) {
+  return {{floattobyte(c.x * 0.5f + 0.5f), floattobyte(c.y * 0.5f + 0.5f), floattobyte(c.z * 0.5f + 0.5f)}};
+}
+inline void storecolour(char* vertex, const packedcolour& c) {
+  for (int k = 0; k < 3; ++k) vertex[offsetof(vertex32lit, r) + k] = static_cast<char>(c.rgb[k]);
 }
 
 inline void storetexcoord(char* vertex, float u, float v) {
