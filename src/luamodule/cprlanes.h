@@ -34,8 +34,6 @@ inline float loadfloat(const void* p) {
   return f;
 }
 
-inline void storefloat(void* p, float f) { std::memcpy(p, &f, sizeof f); }
-
 inline float3 loadfloat3(const void* p) {
   float3 v;
   std::memcpy(&v, p, sizeof v);
