@@ -17,7 +17,8 @@ const char* const typenames[] = {"float", "int8", "uint8", "int16", "uint16", "i
 const uint32_t bytesof[] = {4, 1, 1, 2, 2, 4, 4};
 
 struct hostbuffer {
-  void* block;  // what was allocated
+  void* block;  // what was allocated and is freed with the buffer; null
+                // for storage that outlives every buffer
   char* base;   // first byte the scripts see
   size_t size;
 };
@@ -200,15 +201,22 @@ int numquil_getfastmathpointer(lua_State* L) {
   return 1;
 }
 
+// The sibling's block must stay valid as long as the module is loaded,
+// which may outlast the Lua state: it lives for the rest of the process.
 int host_installnumquil(lua_State* L) {
-  hostbuffer* block = newbuffer(L, 0x88000, 16, 0);   // buf
+  static void* const block = std::calloc(1, 0x88000);
+  if (!block) return luaL_error(L, "out of memory");
+  auto* buf = static_cast<hostbuffer*>(lua_newuserdata(L, sizeof(hostbuffer)));  // buf
+  buf->block = nullptr;
+  buf->base = static_cast<char*>(block);
+  buf->size = 0x88000;
+  luaL_getmetatable(L, buffermeta);
+  lua_setmetatable(L, -2);
   lua_newtable(L);                                    // buf numquil
-  lua_pushlightuserdata(L, block->base);
+  lua_pushlightuserdata(L, block);
   lua_pushcclosure(L, numquil_getfastmathpointer, 1);
   lua_setfield(L, -2, "getfastmathpointer");
   lua_setglobal(L, "numquil");                        // buf
-  lua_pushvalue(L, -1);
-  luaL_ref(L, LUA_REGISTRYINDEX);                     // the block outlives the script
   return 1;
 }
 
