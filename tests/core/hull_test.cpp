@@ -30,6 +30,14 @@ TEST(HullState, AtLoadHasBlockSizeEightAndNoBuffers) {
   EXPECT_EQ(state.hullmake(volume.bytes.data(), 1, 8, 8, 8, &vertexcount, &indexcount), 0u);
   EXPECT_EQ(vertexcount, 77u);
   EXPECT_EQ(indexcount, 77u);
+
+  // With buffers, a null volume is refused as well.
+  std::vector<float> vertices(3 * 64);
+  std::vector<uint16_t> indices(64);
+  state.hullinit(vertices.data(), vertices.data() + vertices.size(), 3, indices.data(),
+                 indices.data() + indices.size());
+  EXPECT_EQ(state.hullmake(nullptr, 1, 8, 8, 8, &vertexcount, &indexcount), 0u);
+  EXPECT_EQ(state.hullmake(volume.bytes.data(), 1, 8, 8, 8, &vertexcount, &indexcount), 1u);
 }
 
 TEST(HullInit, Capacities) {
