@@ -1,5 +1,7 @@
 #include "hull.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -33,9 +35,17 @@ void* allocatezeroed(uint64_t count, size_t size) {
 }
 
 // Whether any of count voxels, step bytes apart, has a nonzero first byte.
-// Packed bytes are tested eight at a time.
+// Packed bytes are tested 64, then eight at a time.
 bool rowoccupied(const uint8_t* p, int64_t count, int64_t step) {
   if (step == 1) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; count >= 64; count -= 64, p += 64) {
+      const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+      const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(a, b), zero)) != 0xFFFF) break;
+    }
     for (; count >= 8; count -= 8, p += 8) {
       uint64_t word;
       std::memcpy(&word, p, 8);
@@ -152,28 +162,44 @@ uint32_t hullstate::hullmake(const void* volume, int32_t bytes, int32_t sizex, i
   return 1;
 }
 
-bool hullstate::blockoccupied(int64_t bx, int64_t by, int64_t bz) const {
-  const int64_t b = blocksize;
-  const int64_t sx = volumesize[0], sy = volumesize[1], sz = volumesize[2];
-  const int64_t x0 = b * bx, y0 = b * by, z0 = b * bz;
-  const int64_t x1 = x0 + b < sx ? x0 + b : sx;
-  const int64_t y1 = y0 + b < sy ? y0 + b : sy;
-  const int64_t z1 = z0 + b < sz ? z0 + b : sz;
-  const int64_t step = bytespervoxel;
-  for (int64_t z = z0; z < z1; ++z)
-    for (int64_t y = y0; y < y1; ++y) {
-      const uint64_t first = uint64_t((z * sy + y) * sx + x0) * uint64_t(step);
-      if (rowoccupied(voxels + first, x1 - x0, step)) return true;
-    }
-  return false;
-}
-
+// Each block is scanned z, then y, then x, and no further once a nonzero
+// byte is found. The scans of a block slice are interleaved row of voxels
+// by row of voxels, so that the slice is read in address order; a row is
+// first tested as one span while no block along it is occupied, which in
+// the mostly empty volumes a hull is made of is nearly every row.
 void hullstate::hullclassify(int32_t k) {
+  const int64_t b = blocksize;
   const int64_t nbx = blockcount[0], nby = blockcount[1];
-  uint8_t* slice = occupancy[currentslice];
-  for (int64_t by = 0; by < nby; ++by)
-    for (int64_t bx = 0; bx < nbx; ++bx)
-      slice[(by + 1) * (nbx + 2) + bx + 1] = blockoccupied(bx, by, k) ? 1 : 0;
+  const int64_t sx = volumesize[0], sy = volumesize[1], sz = volumesize[2];
+  const int64_t step = bytespervoxel;
+  const int64_t z0 = b * k, z1 = z0 + b < sz ? z0 + b : sz;
+  std::memset(occupancy[currentslice], 0, size_t(nbx + 2) * size_t(nby + 2));
+  for (int64_t z = z0; z < z1; ++z)
+    for (int64_t by = 0; by < nby; ++by) {
+      uint8_t* blocks = occupancy[currentslice] + (by + 1) * (nbx + 2) + 1;
+      const int64_t y0 = b * by, y1 = y0 + b < sy ? y0 + b : sy;
+      for (int64_t y = y0; y < y1; ++y) {
+        const uint8_t* row = voxels + uint64_t((z * sy + y) * sx) * uint64_t(step);
+        if (!std::memchr(blocks, 1, size_t(nbx)) && !rowoccupied(row, sx, step)) continue;
+        for (int64_t bx = 0; bx < nbx;) {
+          if (blocks[bx]) {
+            ++bx;
+            continue;
+          }
+          // A run of blocks still empty, tested as one span first.
+          int64_t end = bx + 1;
+          while (end < nbx && !blocks[end]) ++end;
+          const int64_t x0 = b * bx, x1 = b * end < sx ? b * end : sx;
+          if (rowoccupied(row + uint64_t(x0) * uint64_t(step), x1 - x0, step)) {
+            for (; bx < end; ++bx) {
+              const int64_t first = b * bx, last = first + b < sx ? first + b : sx;
+              blocks[bx] = rowoccupied(row + uint64_t(first) * uint64_t(step), last - first, step);
+            }
+          }
+          bx = end;
+        }
+      }
+    }
 }
 
 // Corner c of an axis: c * B / size, and 1.0 for the far corner, so that a

@@ -72,7 +72,6 @@ struct hullstate {
   void hullrelease();
 
  private:
-  bool blockoccupied(int64_t bx, int64_t by, int64_t bz) const;
   float cornerposition(int axis, int64_t c) const;
   void writevertex(int64_t cx, int64_t cy, int64_t cz);
 };
