@@ -28,7 +28,7 @@ namespace {
 
 constexpr uint32_t vertexlimit = 65536;  // indices are 16-bit
 
-// count zeroed elements of size bytes, or null.
+// Zeroed storage for count elements of size bytes, or null.
 void* allocatezeroed(uint64_t count, size_t size) {
   if (count > SIZE_MAX / size) return nullptr;
   return std::calloc(static_cast<size_t>(count), size);
@@ -179,7 +179,7 @@ void hullstate::hullclassify(int32_t k) {
       uint8_t* blocks = occupancy[currentslice] + (by + 1) * (nbx + 2) + 1;
       const int64_t y0 = b * by, y1 = y0 + b < sy ? y0 + b : sy;
       for (int64_t y = y0; y < y1; ++y) {
-        const uint8_t* row = voxels + uint64_t((z * sy + y) * sx) * uint64_t(step);
+        const uint8_t* row = voxels + (uint64_t(z * sy + y) * uint64_t(sx)) * uint64_t(step);
         if (!std::memchr(blocks, 1, size_t(nbx)) && !rowoccupied(row, sx, step)) continue;
         for (int64_t bx = 0; bx < nbx;) {
           if (blocks[bx]) {
