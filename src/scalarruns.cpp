@@ -95,10 +95,10 @@ uint32_t unop(const scalararray* ret, uint32_t op, const scalararray* arg0) {
   }
   // A ret of no components has nothing to copy into and no run to divide
   // into passes.
-  desc.count = desc.vectordim == 0 ? 0 : desc.total / desc.vectordim;
+  desc.count = ret->vectordim == 0 ? 0 : desc.total / desc.vectordim;
 
   const bool sametype = checked(ret->type == arg0->type, line_unoptype, expr_sametype);
-  if (desc.vectordim == 0) return 1;
+  if (ret->vectordim == 0) return 1;
   // Arrays of one width are copied as bits after the report; the rest
   // would be read or written with the wrong scalar size.
   if (!sametype && typesize[ret->type] != typesize[arg0->type]) return 1;
