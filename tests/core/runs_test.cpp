@@ -252,7 +252,9 @@ TEST(Unop, RefusalsAndTheTypeReport) {
     const scalararray arg0 = {r.argtype, r.argvectordim, 2, r.argvectordim, in};
     EXPECT_EQ(unop(&ret, r.op, &arg0), r.result) << r.rettype << "," << r.argtype;
     EXPECT_EQ(out[0] != 0, r.copied) << r.rettype << "," << r.argtype;
-    if (!r.copied) EXPECT_EQ(std::vector<uint32_t>(out, out + 8), std::vector<uint32_t>(8, 0));
+    if (!r.copied) {
+      EXPECT_EQ(std::vector<uint32_t>(out, out + 8), std::vector<uint32_t>(8, 0));
+    }
     EXPECT_EQ(capture.reports(), r.reported ? std::vector<std::string>{reportline(2119, "ret->type == arg0->type")}
                                             : std::vector<std::string>{});
   }
