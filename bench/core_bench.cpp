@@ -3,7 +3,8 @@
 // Read each figure as a ratio to memcpy/<bytes> of the same run:
 //   convert/uint8_to_float and unop_copy/float move 16 Mi scalars (the
 //   baseline of the bytes written: memcpy/67108864);
-//   convert/float_to_uint8 writes 16 Mi bytes (memcpy/16777216);
+//   convert/float_to_uint8 writes 16 Mi bytes (memcpy/16777216) and reads
+//   64 MiB (memcpy/67108864, readpass/67108864);
 //   preintegrate reports entries per second; one exponential per entry is
 //   the cost to compare with (exp_per_entry).
 #include <cmath>
@@ -82,6 +83,7 @@ void exp_per_entry(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(memcpybaseline)->Name("memcpy")->Arg(16 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(readbaseline)->Name("readpass")->Arg(64 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(convert_uint8_to_float)->Name("convert/uint8_to_float")->Unit(benchmark::kMillisecond);
 BENCHMARK(convert_float_to_uint8)->Name("convert/float_to_uint8")->Unit(benchmark::kMillisecond);
 BENCHMARK(unop_copy_float)->Name("unop_copy/float")->Unit(benchmark::kMillisecond);

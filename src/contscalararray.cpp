@@ -57,12 +57,28 @@ uint32_t storescalar<uint32_t>(float v) {
   return static_cast<uint32_t>(static_cast<uint64_t>(truncint64(v)));
 }
 
+// Moves vectordim scalars (1 to 4) one by one: their sources are written
+// one by one, and a single wide load of narrow stores would stall on the
+// store forwarding. False, moving nothing, for any other vectordim. The
+// host's vectors may be unaligned.
+template <typename T>
+bool movescalars(void* to, const void* from, uint32_t vectordim) {
+  char* out = static_cast<char*>(to);
+  const char* in = static_cast<const char*>(from);
+  switch (vectordim) {
+    case 4: std::memcpy(out + 3 * sizeof(T), in + 3 * sizeof(T), sizeof(T)); [[fallthrough]];
+    case 3: std::memcpy(out + 2 * sizeof(T), in + 2 * sizeof(T), sizeof(T)); [[fallthrough]];
+    case 2: std::memcpy(out + 1 * sizeof(T), in + 1 * sizeof(T), sizeof(T)); [[fallthrough]];
+    case 1: std::memcpy(out, in, sizeof(T)); return true;
+    default: return false;
+  }
+}
+
 // One member per case of vectordim, unrolled; other vectordims do nothing.
 template <typename T>
 void typeload(float* out, const void* vec, uint32_t vectordim) {
   T s[4];
-  if (vectordim < 1 || vectordim > 4) return;
-  std::memcpy(s, vec, vectordim * sizeof(T));
+  if (!movescalars<T>(s, vec, vectordim)) return;
   switch (vectordim) {
     case 4: out[3] = loadscalar<T>(s[3]); [[fallthrough]];
     case 3: out[2] = loadscalar<T>(s[2]); [[fallthrough]];
@@ -81,14 +97,14 @@ void typestore(void* vec, const float* in, uint32_t vectordim) {
     case 1: s[0] = storescalar<T>(in[0]); break;
     default: return;
   }
-  std::memcpy(vec, s, vectordim * sizeof(T));
+  movescalars<T>(vec, s, vectordim);
 }
 
 void floatcopy(float* out, const void* vec, uint32_t vectordim) {
-  if (vectordim >= 1 && vectordim <= 4) std::memcpy(out, vec, vectordim * sizeof(float));
+  movescalars<float>(out, vec, vectordim);
 }
 void floatcopy(void* vec, const float* in, uint32_t vectordim) {
-  if (vectordim >= 1 && vectordim <= 4) std::memcpy(vec, in, vectordim * sizeof(float));
+  movescalars<float>(vec, in, vectordim);
 }
 
 const auto typeload_int8 = typeload<int8_t>;
@@ -126,27 +142,43 @@ void* vectorptr3d(const scalararray3d* array, const uint32_t* coord) {
   return vectorptr(&array->array, k);
 }
 
+namespace {
+
+// Calls each(c) for the components c below vectordim (1 to 4), unrolled
+// per case; nothing for any other vectordim.
+template <typename F>
+void percomponent(uint32_t vectordim, F each) {
+  switch (vectordim) {
+    case 4: each(3); [[fallthrough]];
+    case 3: each(2); [[fallthrough]];
+    case 2: each(1); [[fallthrough]];
+    case 1: each(0);
+  }
+}
+
+}  // namespace
+
 void getvector(float* out, uint32_t type, const void* vec, uint32_t vectordim) {
   float scratch[4];
   typeloadtable[type](scratch, vec, vectordim);
-  if (vectordim < 1 || vectordim > 4) return;
-  for (uint32_t c = 0; c < vectordim; ++c) out[c] = scratch[c] * typenorm[type].invscale;
+  const float invscale = typenorm[type].invscale;
+  percomponent(vectordim, [&](uint32_t c) { out[c] = scratch[c] * invscale; });
 }
 
 void setvector(void* vec, uint32_t type, const float* in, uint32_t vectordim) {
   if (type == type_uint8) {
-    if (vectordim < 1 || vectordim > 4) return;
     uint8_t* bytes = static_cast<uint8_t*>(vec);
-    for (uint32_t c = 0; c < vectordim; ++c) bytes[c] = floattobyte(in[c]);
+    percomponent(vectordim, [&](uint32_t c) { bytes[c] = floattobyte(in[c]); });
     return;
   }
-  const typenormrow& norm = typenorm[type];
+  const typenormrow norm = typenorm[type];
   float scratch[4];
-  for (uint32_t c = 0; c < vectordim && c < 4; ++c) {
+  percomponent(vectordim, [&](uint32_t c) {
     // Ordered comparisons: a NaN passes the clamp unchanged.
-    float v = norm.normmin > in[c] ? norm.normmin : (in[c] > norm.normmax ? norm.normmax : in[c]);
+    const float v =
+        norm.normmin > in[c] ? norm.normmin : (in[c] > norm.normmax ? norm.normmax : in[c]);
     scratch[c] = norm.scale * v;
-  }
+  });
   typestoretable[type](vec, scratch, vectordim);
 }
 
@@ -159,6 +191,10 @@ uint8_t floattobyte(float x) {
   return static_cast<uint8_t>((b >> 15) & 0xFF);
 }
 
+uintptr_t alignedplace(uintptr_t block, size_t alignment) {
+  return ((block + 4) & ~uintptr_t(alignment - 1)) + alignment;
+}
+
 void* alignedmalloc(size_t size, size_t alignment) {
   // The distance word is 32 bits wide; the alignment must be a power of two.
   if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > (size_t(1) << 31))
@@ -166,10 +202,9 @@ void* alignedmalloc(size_t size, size_t alignment) {
   if (size > SIZE_MAX - alignment - 4) return nullptr;
   char* block = static_cast<char*>(std::malloc(size + alignment + 4));
   if (!block) return nullptr;
-  uintptr_t p = reinterpret_cast<uintptr_t>(block);
-  uintptr_t r = ((p + 4) & ~uintptr_t(alignment - 1)) + alignment;
-  uint32_t distance = static_cast<uint32_t>(r - p);
-  char* result = block + (r - p);
+  const uintptr_t p = reinterpret_cast<uintptr_t>(block);
+  const uint32_t distance = static_cast<uint32_t>(alignedplace(p, alignment) - p);
+  char* result = block + distance;
   std::memcpy(result - 4, &distance, sizeof distance);
   return result;
 }

@@ -86,6 +86,9 @@ uint8_t floattobyte(float x);
 
 // Scratch memory aligned to a power of two; null when it cannot be had.
 void* alignedmalloc(size_t size, size_t alignment);
+// Where alignedmalloc places its result in a heap block starting at block:
+// the smallest multiple of alignment (a power of two) above block + 4.
+uintptr_t alignedplace(uintptr_t block, size_t alignment);
 void alignedfree(void* block);
 
 // Diagnostics: a printf-style print to standard output and the debugger's

@@ -78,9 +78,6 @@ const copy1dfn copy1dtable[scalartypecount] = {
 };
 
 uint32_t unop(const scalararray* ret, uint32_t op, const scalararray* arg0) {
-  // Nothing to copy into, and no run to divide into passes.
-  if (ret->vectordim == 0) return 1;
-
   // Compact shaping: a compact ret with an input laid out like it, or with
   // a constant input, is walked as groups of four scalars.
   rundesc<2> desc;
@@ -96,13 +93,15 @@ uint32_t unop(const scalararray* ret, uint32_t op, const scalararray* arg0) {
     desc.stride[retstride] = 4;
     desc.stride[arg0stride] = constant ? 0 : 4;
   }
-  desc.count = desc.total / desc.vectordim;
+  // A ret of no components has nothing to copy into and no run to divide
+  // into passes.
+  desc.count = ret->vectordim == 0 ? 0 : desc.total / desc.vectordim;
 
+  const bool sametype = checked(ret->type == arg0->type, line_unoptype, expr_sametype);
+  if (ret->vectordim == 0) return 1;
   // Arrays of one width are copied as bits after the report; the rest
   // would be read or written with the wrong scalar size.
-  if (!checked(ret->type == arg0->type, line_unoptype, expr_sametype) &&
-      typesize[ret->type] != typesize[arg0->type])
-    return 1;
+  if (!sametype && typesize[ret->type] != typesize[arg0->type]) return 1;
   // A full-vector copy takes ret.vectordim scalars from every arg0 vector.
   if (arg0->vectordim != 1 && arg0->vectordim < ret->vectordim) return 1;
   return copy1dtable[ret->type](op, &desc, ret, arg0);

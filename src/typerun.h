@@ -22,11 +22,12 @@ void typevector(Out* out, const In* in, uint32_t vectordim, const Scalar& scalar
 }
 
 // Only a pair of compact arrays is grouped in fours (a constant input is
-// walked vector by vector); a pass whose vectordim lies outside 1 to 4 is
-// reported with `line` and converts nothing.
-template <typename Out, typename In, typename Scalar>
+// walked vector by vector) and their main pass goes to groups(out, in,
+// scalars), a family's flat or four-lane loop; a pass whose vectordim lies
+// outside 1 to 4 is reported with `line` and converts nothing.
+template <typename Out, typename In, typename Scalar, typename Groups>
 void typerun(const scalararray* sarrayOut, const scalararray* sarrayIn, const Scalar& scalar,
-             int32_t line) {
+             const Groups& groups, int32_t line) {
   const uint32_t count = sarrayOut->count < sarrayIn->count ? sarrayOut->count : sarrayIn->count;
   rundesc<2> desc;
   desc.vectordim = sarrayOut->vectordim;
@@ -48,9 +49,8 @@ void typerun(const scalararray* sarrayOut, const scalararray* sarrayIn, const Sc
     const uint32_t outstride = desc.stride[retstride];
     const uint32_t instride = desc.stride[arg0stride];
     if (vectordim == 4 && outstride == 4 && instride == 4) {
-      // The main pass of a compact run: one flat loop.
       const size_t scalars = size_t(desc.count) * 4;
-      for (size_t k = 0; k < scalars; ++k) out[k] = scalar(in[k]);
+      groups(out, in, scalars);
       out += scalars;
       in += scalars;
     } else if (vectordim >= 1 && vectordim <= 4) {
@@ -61,4 +61,16 @@ void typerun(const scalararray* sarrayOut, const scalararray* sarrayIn, const Sc
     }
     nextpass(desc);
   } while (desc.total != 0);
+}
+
+// The same with the main pass scalar by scalar.
+template <typename Out, typename In, typename Scalar>
+void typerun(const scalararray* sarrayOut, const scalararray* sarrayIn, const Scalar& scalar,
+             int32_t line) {
+  typerun<Out, In>(
+      sarrayOut, sarrayIn, scalar,
+      [&scalar](Out* out, const In* in, size_t scalars) {
+        for (size_t k = 0; k < scalars; ++k) out[k] = scalar(in[k]);
+      },
+      line);
 }

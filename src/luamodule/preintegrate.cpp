@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <cmath>
+#include <utility>
 
 #include "scalarconvert.h"
 #include "scalarruns.h"
@@ -24,38 +25,50 @@ void integrate(float* values, uint32_t n) {
   }
 }
 
-// Clamp to [0, 1]: the smaller with 1.0 (a NaN gives 1.0), then the
-// larger with 0.0 (-0.0 gives +0.0).
-float clampunit(float v) {
-  v = v < 1.0f ? v : 1.0f;
-  return v > 0.0f ? v : 0.0f;
-}
-
-// One table entry (s, e) from the integral and, on the diagonal, from tf's
-// own entry at diagonal.
-void preintlookup(uint32_t s, uint32_t e, const float* integral, uint32_t tftype,
-                  const void* diagonal, float* entry) {
+// One table entry (s, e) as the lanes r, g, b, opacity, from the integral
+// and, on the diagonal, from tf's own entry at diagonal. Built in
+// registers: reloading narrow stores as one vector would stall.
+__m128 preintlookup(uint32_t s, uint32_t e, const float* integral, uint32_t tftype,
+                    const void* diagonal) {
   const uint32_t lo = s < e ? s : e;
   const uint32_t hi = s < e ? e : s;
   const uint32_t d = hi - lo;
+  __m128 colour;
   float x;
   if (d == 0) {
     float c[4];
     getvector(c, tftype, diagonal, 4);
-    entry[0] = c[0];
-    entry[1] = c[1];
-    entry[2] = c[2];
+    colour = _mm_loadu_ps(c);
     x = c[3];
   } else {
     const float q = 1.0f / static_cast<float>(d);
     const float* upper = integral + 4 * size_t(hi);
     const float* lower = integral + 4 * size_t(lo);
-    for (int c = 0; c < 3; ++c) entry[c] = (upper[c] - lower[c]) * q;
+    colour = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(upper), _mm_load_ps(lower)), _mm_set1_ps(q));
     x = static_cast<float>((double(upper[3]) - double(lower[3])) * double(q));
   }
   const float extinction = static_cast<float>(std::exp(-double(x)));
-  entry[3] = static_cast<float>((1.0 - double(extinction)) * double(1.0039f));
-  for (int c = 0; c < 4; ++c) entry[c] = clampunit(entry[c]);
+  const float opacity = static_cast<float>((1.0 - double(extinction)) * double(1.0039f));
+  // (r, g, b, opacity): lanes 0 and 1 of colour, then of (b, opacity, ...).
+  const __m128 high = _mm_unpackhi_ps(colour, _mm_set1_ps(opacity));
+  const __m128 entry = _mm_shuffle_ps(colour, high, _MM_SHUFFLE(1, 0, 1, 0));
+  // Clamp to [0, 1]: the smaller with 1.0 (a NaN gives 1.0), then the
+  // larger with 0.0 (-0.0 gives +0.0), as minps and maxps order them.
+  return _mm_max_ps(_mm_min_ps(entry, _mm_set1_ps(1.0f)), _mm_setzero_ps());
+}
+
+// Whether the storage of the first count vectors of out meets that of the
+// first tfcount vectors of tf.
+bool overlaps(const scalararray* out, uint64_t count, const scalararray* tf, uint64_t tfcount) {
+  const auto storage = [](const scalararray* array, uint64_t vectors) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(array->data);
+    const uint64_t bytes =
+        vectors == 0 ? 0 : ((vectors - 1) * array->stride + array->vectordim) * typesize[array->type];
+    return std::pair<uintptr_t, uint64_t>(start, bytes);
+  };
+  const auto [outstart, outbytes] = storage(out, count);
+  const auto [tfstart, tfbytes] = storage(tf, tfcount);
+  return outbytes != 0 && tfbytes != 0 && outstart < tfstart + tfbytes && tfstart < outstart + outbytes;
 }
 
 }  // namespace
@@ -82,15 +95,21 @@ uint32_t preintbuild(const scalararray* out, const scalararray* tf) {
 
   // The diagonal reads tf's entries by its stride, so that no stride makes
   // the reading pass the end of tf's storage.
-  const size_t tfstep = size_t(tf->stride) * typesize[tf->type];
-  const size_t outstep = size_t(out->stride) * typesize[out->type];
-  char* p = static_cast<char*>(out->data);
+  const uint64_t tfstep = uint64_t(tf->stride) * typesize[tf->type];
+  const uint64_t outstep = uint64_t(out->stride) * typesize[out->type];
+  char* const table = static_cast<char*>(out->data);
+  // Entries (s, e) and (e, s) are equal: each pair is computed once and
+  // stored at both places. That changes the order of the writes, which
+  // matters only when entries overlap one another (a stride below 4) or
+  // tf's storage; those tables are written row by row, entry by entry.
+  const bool mirrored = out->stride >= 4 && !overlaps(out, uint64_t(n) * n, tf, n);
   for (uint32_t s = 0; s < n; ++s) {
     const char* diagonal = static_cast<const char*>(tf->data) + s * tfstep;
-    for (uint32_t e = 0; e < n; ++e, p += outstep) {
+    for (uint32_t e = mirrored ? s : 0; e < n; ++e) {
       float entry[4];
-      preintlookup(s, e, integral, tf->type, diagonal, entry);
-      setvector(p, out->type, entry, 4);
+      _mm_storeu_ps(entry, preintlookup(s, e, integral, tf->type, diagonal));
+      setvector(table + (uint64_t(s) * n + e) * outstep, out->type, entry, 4);
+      if (mirrored && e != s) setvector(table + (uint64_t(e) * n + s) * outstep, out->type, entry, 4);
     }
   }
   alignedfree(block);

@@ -62,9 +62,17 @@ void LuaSurface::SetUp() {
   static void* pinned =
       dlopen(QUORBEL_MODULE_DIR "/quorbel.so", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
   ASSERT_NE(pinned, nullptr) << dlerror();
-  L = newhoststate(QUORBEL_MODULE_DIR);
+  L = openstate(QUORBEL_MODULE_DIR);
   ASSERT_NE(L, nullptr);
-  ASSERT_EQ(error(prelude), "");
+}
+
+lua_State* LuaSurface::openstate(const std::string& moduledir) {
+  lua_State* state = newhoststate(moduledir.c_str());
+  if (state && errorin(state, prelude) != "") {
+    lua_close(state);
+    state = nullptr;
+  }
+  return state;
 }
 
 void LuaSurface::TearDown() {
@@ -72,11 +80,14 @@ void LuaSurface::TearDown() {
   L = nullptr;
 }
 
-std::string LuaSurface::error(const std::string& chunk) {
+std::string LuaSurface::error(const std::string& chunk) { return errorin(L, chunk); }
+
+std::string LuaSurface::errorin(lua_State* state, const std::string& chunk) {
   std::string message;
-  if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-    message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
-    lua_pop(L, 1);
+  if (luaL_loadbuffer(state, chunk.data(), chunk.size(), "=test") != 0 ||
+      lua_pcall(state, 0, 0, 0) != 0) {
+    message = lua_isstring(state, -1) ? lua_tostring(state, -1) : "(error object is not a string)";
+    lua_pop(state, 1);
   }
   return message;
 }

@@ -26,6 +26,11 @@ class LuaSurface : public ::testing::Test {
   void run(const std::string& chunk);
   // Runs a chunk and gives the error it raised ("" when none).
   std::string error(const std::string& chunk);
+  // The same in another state.
+  static std::string errorin(lua_State* state, const std::string& chunk);
+  // A host state with the prelude whose require finds quorbel.so in
+  // moduledir; null when it cannot be made.
+  static lua_State* openstate(const std::string& moduledir);
 
   lua_State* L = nullptr;
 };

@@ -1,4 +1,5 @@
 // The opener, the library table and the classes.
+#include "luamodule/userdatabox.h"
 #include "luasurface.h"
 
 TEST_F(LuaSurface, LibraryTableFields) {
@@ -34,4 +35,40 @@ TEST_F(LuaSurface, OpeningTwiceInOneStateReusesTheTable) {
 TEST_F(LuaSurface, GlobalThatIsNotATablePropagatesTheLuaError) {
   std::string message = error(R"(quorbel = 42; require "quorbel")");
   EXPECT_NE(message, "");
+}
+
+// Only a full userdata at least as large as a box is read as one, and only
+// a box of the module with the wanted kind gives its object.
+TEST_F(LuaSurface, UnboxRefusesEverythingButTheModulesBoxOfThatKind) {
+  int object = 0;
+  userdatabox* box = pushbox(L, boxkind_vesseltree, &object);  // box
+  lua_setglobal(L, "box");
+  auto* otherkind = static_cast<userdatabox*>(lua_newuserdata(L, sizeof(userdatabox)));
+  *otherkind = *box;
+  otherkind->kind = boxkind_vesseltree + 1;
+  lua_setglobal(L, "otherkind");
+  lua_pushlightuserdata(L, box);  // the bytes of a real box, as a light userdata
+  lua_setglobal(L, "light");
+  run(R"(
+    other = host.buffer(64)   -- another library's userdata, first word not the marker
+    small = newproxy()        -- a userdata smaller than a box
+    number = 42
+    text = "box"
+  )");
+  struct row {
+    const char* global;
+    void* expected;
+  };
+  const row rows[] = {
+      {"box", &object},      {"otherkind", nullptr}, {"light", nullptr}, {"other", nullptr},
+      {"small", nullptr},    {"number", nullptr},    {"text", nullptr},  {"nothing", nullptr},
+  };
+  for (const row& r : rows) {
+    lua_getglobal(L, r.global);
+    EXPECT_EQ(unbox(toboxat(L, -1), boxkind_vesseltree), r.expected) << r.global;
+    lua_pop(L, 1);
+  }
+  EXPECT_EQ(unbox(nullptr, boxkind_vesseltree), nullptr);
+  EXPECT_EQ(unbox(box, boxkind_vesseltree + 1), nullptr);
+  EXPECT_EQ(lua_gettop(L), 0);
 }

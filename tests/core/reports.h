@@ -1,0 +1,38 @@
+// Captures what the library reports while a test runs: the texts that
+// reach the debugger channel and, optionally, standard output.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "debugchannel.h"
+
+class reportcapture {
+ public:
+  reportcapture() {
+    texts().clear();
+    previous = setdebugsink(&collect);
+  }
+  ~reportcapture() { setdebugsink(previous); }
+  reportcapture(const reportcapture&) = delete;
+  reportcapture& operator=(const reportcapture&) = delete;
+
+  const std::vector<std::string>& reports() const { return texts(); }
+
+ private:
+  static std::vector<std::string>& texts() {
+    static std::vector<std::string> collected;
+    return collected;
+  }
+  static void collect(const char* text) { texts().push_back(text); }
+  debugsink previous;
+};
+
+// The line a failed check reports, written out as the report format fills it.
+inline std::string reportline(int line, const std::string& expression) {
+  return "Assert Failed: ..\\src\\contscalararray.cpp," + std::to_string(line) +
+         "; expr: " + expression + "\n";
+}
+inline const std::string nevergethere = "\"never get here\" == NULL";
