@@ -37,26 +37,6 @@ float loadscalar<uint32_t>(uint32_t v) {
   return static_cast<float>(wide);
 }
 
-// Stores: each float truncated toward zero, by the x86 conversions.
-template <typename T>
-T storescalar(float v);
-template <>
-uint8_t storescalar<uint8_t>(float v) {
-  return static_cast<uint8_t>(static_cast<uint32_t>(truncint32(v)));
-}
-template <>
-uint16_t storescalar<uint16_t>(float v) {
-  return static_cast<uint16_t>(static_cast<uint32_t>(truncint32(v)));
-}
-template <>
-int32_t storescalar<int32_t>(float v) {
-  return truncint32(v);
-}
-template <>
-uint32_t storescalar<uint32_t>(float v) {
-  return static_cast<uint32_t>(static_cast<uint64_t>(truncint64(v)));
-}
-
 // Moves vectordim scalars (1 to 4) one by one: their sources are written
 // one by one, and a single wide load of narrow stores would stall on the
 // store forwarding. False, moving nothing, for any other vectordim. The
@@ -91,10 +71,10 @@ template <typename T>
 void typestore(void* vec, const float* in, uint32_t vectordim) {
   T s[4];
   switch (vectordim) {
-    case 4: s[3] = storescalar<T>(in[3]); [[fallthrough]];
-    case 3: s[2] = storescalar<T>(in[2]); [[fallthrough]];
-    case 2: s[1] = storescalar<T>(in[1]); [[fallthrough]];
-    case 1: s[0] = storescalar<T>(in[0]); break;
+    case 4: s[3] = truncstore<T>(in[3]); [[fallthrough]];
+    case 3: s[2] = truncstore<T>(in[2]); [[fallthrough]];
+    case 2: s[1] = truncstore<T>(in[1]); [[fallthrough]];
+    case 1: s[0] = truncstore<T>(in[0]); break;
     default: return;
   }
   movescalars<T>(vec, s, vectordim);
