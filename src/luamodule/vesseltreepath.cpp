@@ -43,8 +43,9 @@ __m128 squareddistance4(__m128 dx, __m128 dy, __m128 dz) {
 // nearer than its lane's best: the same differences squared and summed in
 // single precision are within 4 ulps (and 2^-148 near zero) of the exact
 // distance, so a sum above best * (1 + 2^-19) + 2^-144 means an exact
-// distance of at least best, which would change nothing. A NaN or infinite
-// sum is never taken for above and goes to the exact measure.
+// distance of at least best, which would change nothing. The bound holds
+// at overflow too (an infinite sum means an exact distance next to the
+// largest float); a NaN sum is never above and goes to the exact measure.
 int32_t nearestpoint(const vesseltree& tree, const float q[3]) {
   const vesselpoint* points = tree.points.data();
   const size_t count = tree.points.size();
@@ -53,7 +54,7 @@ int32_t nearestpoint(const vesseltree& tree, const float q[3]) {
   size_t i = 0;
   if (count >= 4) {
     const __m128 qx = _mm_set1_ps(q[0]), qy = _mm_set1_ps(q[1]), qz = _mm_set1_ps(q[2]);
-    const __m128 margin = _mm_set1_ps(1.0f + 0x1p-19f), floor = _mm_set1_ps(0x1p-144f);
+    const __m128 margin = _mm_set1_ps(1.0f + 0x1p-19f), nearzero = _mm_set1_ps(0x1p-144f);
     __m128 lanebest = _mm_set1_ps(best);
     __m128 threshold = _mm_set1_ps(INFINITY);
     __m128i laneresult = _mm_set1_epi32(-1);
@@ -71,7 +72,7 @@ int32_t nearestpoint(const vesseltree& tree, const float q[3]) {
       const __m128i closermask = _mm_castps_si128(closer);
       lanebest = _mm_or_ps(_mm_and_ps(closer, s), _mm_andnot_ps(closer, lanebest));
       laneresult = _mm_or_si128(_mm_and_si128(closermask, index), _mm_andnot_si128(closermask, laneresult));
-      threshold = _mm_add_ps(_mm_mul_ps(lanebest, margin), floor);
+      threshold = _mm_add_ps(_mm_mul_ps(lanebest, margin), nearzero);
     }
     float bests[4];
     int32_t results[4];
