@@ -12,6 +12,7 @@ print(quorbel._DESCRIPTION .. " " .. quorbel._VERSION)
 
 local sections = {
   "preintegrate",
+  "vesseltf",
 }
 
 local here = (debug.getinfo(1, "S").source:match("^@(.*/)") or "./")
