@@ -1,5 +1,6 @@
 // The label of the nearest labelled voxel, searched in boxes that double
 // until one is found or a box spans the whole volume.
+#include <algorithm>
 #include <cstdlib>
 
 #include "floattoint.h"

@@ -93,6 +93,16 @@ TEST(FindKeypoints, DepthFirstFromNodeZeroInPointOrder) {
   EXPECT_EQ(out.lists.bytes(0, 10), (std::vector<int>{2, 1, 3, 2, 1, 3, 2, 1, 2, 0xEE}));
 }
 
+TEST(FindKeypoints, CyclicTreeEnds) {
+  // Each node names the other as its child: each is visited once, and
+  // node 0's walk starts at the last point of its parent, node 1.
+  hostvolume volume(4, 1, 1, {1, 1, 2, 2});
+  const vesseltree tree = maketree({{{{0, 0, 0}, {1, 0, 0}}, {1}}, {{{2, 0, 0}}, {0}}}, true);
+  outputs out(2, 7);
+  EXPECT_EQ(out.find(tree, volume, 0.5f), 2);
+  EXPECT_EQ(out.keys.floats(0, 8), (std::vector<float>{1, 0, 0, 2, 1.5f, 0, 0, 1}));
+}
+
 TEST(FindKeypoints, StrictMergeRadius) {
   // Keypoints at 1.5 (labels 1, 2) and 2.5 (labels 2, 3), r2 1 each.
   hostvolume volume(4, 1, 1, {1, 1, 2, 3});
