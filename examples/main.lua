@@ -12,6 +12,7 @@ print(quorbel._DESCRIPTION .. " " .. quorbel._VERSION)
 
 local sections = {
   "preintegrate",
+  "vesseltree",
   "vesseltf",
 }
 

@@ -1,19 +1,93 @@
 // The nearest point of a tree and the path from the root of its chain.
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "vesseltree.h"
 
+namespace {
+
+// (dx^2 + dy^2) + dz^2 of single-precision differences, summed in double
+// precision and rounded to single precision.
+float squareddistance(const float q[3], const vesselpoint& p) {
+  const float dx = q[0] - p.x;
+  const float dy = q[1] - p.y;
+  const float dz = q[2] - p.z;
+  return static_cast<float>((double(dx) * double(dx) + double(dy) * double(dy)) +
+                            double(dz) * double(dz));
+}
+
+// The same for four points at once, two lanes of doubles at a time; every
+// lane rounds exactly as squareddistance does.
+__m128 squareddistance4(__m128 dx, __m128 dy, __m128 dz) {
+  auto half = [](__m128d x, __m128d y, __m128d z) {
+    return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z)));
+  };
+  const __m128 low = half(_mm_cvtps_pd(dx), _mm_cvtps_pd(dy), _mm_cvtps_pd(dz));
+  const __m128 high = half(_mm_cvtps_pd(_mm_movehl_ps(dx, dx)), _mm_cvtps_pd(_mm_movehl_ps(dy, dy)),
+                           _mm_cvtps_pd(_mm_movehl_ps(dz, dz)));
+  return _mm_movelh_ps(low, high);
+}
+
+}  // namespace
+
+// Four lanes take the points of index 0, 1, 2, 3 modulo 4, each keeping
+// its strictly smallest distance and the first index with it; the lane
+// results then merge to the smallest distance at its first index, which is
+// what one pass in order finds. The last points go in order after them.
+//
+// A group of four is measured exactly only when one of its points may be
+// nearer than its lane's best: the same differences squared and summed in
+// single precision are within 4 ulps (and 2^-148 near zero) of the exact
+// distance, so a sum above best * (1 + 2^-19) + 2^-144 means an exact
+// distance of at least best, which would change nothing. The bound holds
+// at overflow too (an infinite sum means an exact distance next to the
+// largest float); a NaN sum is never above and goes to the exact measure.
 int32_t nearestpoint(const vesseltree& tree, const float q[3]) {
+  const vesselpoint* points = tree.points.data();
+  const size_t count = tree.points.size();
   float best = 3.4028235e38f;
   int32_t result = -1;
-  for (size_t i = 0; i < tree.points.size(); ++i) {
-    const vesselpoint& p = tree.points[i];
-    const float dx = q[0] - p.x;
-    const float dy = q[1] - p.y;
-    const float dz = q[2] - p.z;
-    const float s = static_cast<float>((double(dx) * double(dx) + double(dy) * double(dy)) +
-                                       double(dz) * double(dz));
+  size_t i = 0;
+  if (count >= 4) {
+    const __m128 qx = _mm_set1_ps(q[0]), qy = _mm_set1_ps(q[1]), qz = _mm_set1_ps(q[2]);
+    const __m128 margin = _mm_set1_ps(1.0f + 0x1p-19f), nearzero = _mm_set1_ps(0x1p-144f);
+    __m128 lanebest = _mm_set1_ps(best);
+    __m128 threshold = _mm_set1_ps(INFINITY);
+    __m128i laneresult = _mm_set1_epi32(-1);
+    __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+    for (; i + 4 <= count; i += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
+      __m128 x = _mm_loadu_ps(&points[i].x), y = _mm_loadu_ps(&points[i + 1].x);
+      __m128 z = _mm_loadu_ps(&points[i + 2].x), owner = _mm_loadu_ps(&points[i + 3].x);
+      _MM_TRANSPOSE4_PS(x, y, z, owner);  // owner (the node words) is not used
+      const __m128 dx = _mm_sub_ps(qx, x), dy = _mm_sub_ps(qy, y), dz = _mm_sub_ps(qz, z);
+      const __m128 estimate =
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+      if (_mm_movemask_ps(_mm_cmpgt_ps(estimate, threshold)) == 0xF) continue;
+      const __m128 s = squareddistance4(dx, dy, dz);
+      const __m128 closer = _mm_cmplt_ps(s, lanebest);
+      const __m128i closermask = _mm_castps_si128(closer);
+      lanebest = _mm_or_ps(_mm_and_ps(closer, s), _mm_andnot_ps(closer, lanebest));
+      laneresult = _mm_or_si128(_mm_and_si128(closermask, index), _mm_andnot_si128(closermask, laneresult));
+      threshold = _mm_add_ps(_mm_mul_ps(lanebest, margin), nearzero);
+    }
+    float bests[4];
+    int32_t results[4];
+    _mm_storeu_ps(bests, lanebest);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(results), laneresult);
+    for (int lane = 0; lane < 4; ++lane) {
+      if (results[lane] < 0) continue;
+      if (bests[lane] < best || (bests[lane] == best && results[lane] < result)) {
+        best = bests[lane];
+        result = results[lane];
+      }
+    }
+  }
+  for (; i < count; ++i) {
+    const float s = squareddistance(q, points[i]);
     if (s < best) {
       best = s;
       result = int32_t(i);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,107 @@ TEST(NearestPoint, StrictOrderInSinglePrecision) {
   EXPECT_EQ(nearestpoint(far, q), -1);
   addpoint(far, 1e19f, 0, 0);  // squares to 1e38
   EXPECT_EQ(nearestpoint(far, q), 2);
+}
+
+// The rule in one pass in order, against which the four-lane search with
+// its single-precision pre-test is held.
+int32_t nearestinorder(const vesseltree& tree, const float q[3]) {
+  float best = 3.4028235e38f;
+  int32_t result = -1;
+  for (size_t i = 0; i < tree.points.size(); ++i) {
+    const vesselpoint& p = tree.points[i];
+    const float dx = q[0] - p.x, dy = q[1] - p.y, dz = q[2] - p.z;
+    const float s = float((double(dx) * dx + double(dy) * dy) + double(dz) * dz);
+    if (s < best) best = s, result = int32_t(i);
+  }
+  return result;
+}
+
+// Every position of the cases above in runs of 1 to 13 points (the lanes
+// and the tail), among far points.
+TEST(NearestPoint, EveryLaneAndTheTail) {
+  const float q[3] = {0, 0, 0};
+  const float nearx = 1.0f + std::ldexp(1.0f, -23), neary = std::ldexp(1.0f, -11);
+  for (size_t count = 1; count <= 13; ++count)
+    for (size_t a = 0; a < count; ++a)
+      for (size_t b = 0; b < count; ++b) {
+        if (a == b) continue;
+        vesseltree tree;
+        for (size_t i = 0; i < count; ++i) addpoint(tree, 5, float(i), 0);
+        tree.points[a] = {nearx, 0, 0, -1};  // ties b after rounding
+        tree.points[b] = {1.0f, neary, 0, -1};
+        EXPECT_EQ(nearestpoint(tree, q), int32_t(std::min(a, b))) << count << " " << a << " " << b;
+        tree.points[b].y = 0;  // now b is strictly nearer
+        EXPECT_EQ(nearestpoint(tree, q), int32_t(b)) << count << " " << a << " " << b;
+      }
+}
+
+// A point whose single-precision sum rounds above an earlier point's
+// distance while its exact distance is below it: the pre-test must not
+// skip it.
+TEST(NearestPoint, EstimateAboveTheBestStillMeasured) {
+  const float q[3] = {0, 0, 0};
+  auto exact = [](float x, float y, float z) {
+    return float((double(x) * x + double(y) * y) + double(z) * z);
+  };
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> unit(0.5f, 1.0f);
+  for (int found = 0, tries = 0; found < 20; ++tries) {
+    ASSERT_LT(tries, 1000000) << "no such point found";
+    const float bx = unit(random), by = unit(random), bz = unit(random);
+    const float b = exact(bx, by, bz);
+    const float estimate = (bx * bx + by * by) + bz * bz;
+    const float between = std::nextafter(b, INFINITY);
+    if (!(estimate > between)) continue;
+    // An earlier point at exactly `between`, on the x axis.
+    float ax = std::sqrt(between);
+    while (exact(ax, 0, 0) < between) ax = std::nextafter(ax, INFINITY);
+    while (exact(ax, 0, 0) > between) ax = std::nextafter(ax, 0.0f);
+    if (exact(ax, 0, 0) != between) continue;
+    // Lane 0 holds both; every other point is far and farther later.
+    vesseltree tree;
+    for (int i = 0; i < 8; ++i) addpoint(tree, 10.0f + float(i), 0, 0);
+    tree.points[0] = {ax, 0, 0, -1};
+    tree.points[4] = {bx, by, bz, -1};
+    EXPECT_EQ(nearestpoint(tree, q), 4) << bx << " " << by << " " << bz;
+    ++found;
+  }
+}
+
+TEST(NearestPoint, AgreesWithOnePassInOrder) {
+  std::mt19937 random(11);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  const float specials[] = {NAN, INFINITY, -INFINITY, 3.4028235e38f, 1e19f, 1.8446743e19f, 0x1p-140f, 0.0f};
+  for (int round = 0; round < 400; ++round) {
+    vesseltree tree;
+    const float q[3] = {uniform(-2, 2), uniform(-2, 2), uniform(-2, 2)};
+    const int kind = round % 5;
+    const size_t count = 1 + random() % 300;
+    for (size_t i = 0; i < count; ++i) {
+      float x, y, z;
+      switch (kind) {
+        case 0:  // spread out
+          x = uniform(-100, 100), y = uniform(-100, 100), z = uniform(-100, 100);
+          break;
+        case 1:  // many exact ties: a few positions repeated
+          x = float(random() % 3), y = float(random() % 2), z = 0;
+          break;
+        case 2:  // a cluster within a few ulps of the query, nearest last
+          x = std::nextafter(q[0], float(random() % 2 ? 5 : -5)), y = q[1], z = q[2];
+          for (uint32_t k = random() % 4; k; --k) x = std::nextafter(x, 0.0f);
+          break;
+        case 3:  // distances near zero and beyond the float range
+          x = q[0] + specials[random() % 8] * float(int(random() % 3) - 1);
+          y = q[1] + 0x1p-130f * float(random() % 4), z = q[2];
+          break;
+        default:  // each point nearer than the last (every group measured)
+          x = q[0] + float(count - i), y = q[1], z = q[2];
+          break;
+      }
+      addpoint(tree, x, y, z);
+    }
+    ASSERT_EQ(nearestpoint(tree, q), nearestinorder(tree, q)) << "round " << round;
+  }
 }
 
 // Records the visited nodes; skips the children of the nodes in `skip`.
