@@ -36,11 +36,11 @@ return function(context)
   local volume = host.volume("uint8", 1, size[1], size[2], size[3])
 
   -- A tube of radius 2 around the points that a lattice of queries finds;
-  -- the label counts groups of six points from the root.
+  -- the label counts groups of four points from the root.
   local tube = 2
   local painted = {}
   local function paint(px, py, pz, offset)
-    local label = 1 + math.floor(offset / 6) % 7
+    local label = 1 + math.floor(offset / 4) % 7
     for z = math.max(math.floor(pz) - tube, 0), math.min(math.floor(pz) + tube, size[3] - 1) do
       for y = math.max(math.floor(py) - tube, 0), math.min(math.floor(py) + tube, size[2] - 1) do
         for x = math.max(math.floor(px) - tube, 0), math.min(math.floor(px) + tube, size[1] - 1) do
