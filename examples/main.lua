@@ -15,6 +15,7 @@ local sections = {
   "vesseltree",
   "hull",
   "vesselcpr",
+  "vesseltf",
 }
 
 local here = (debug.getinfo(1, "S").source:match("^@(.*/)") or "./")

@@ -1,0 +1,43 @@
+// Label keypoints: places along a vessel tree where the label of the
+// nearest labelled voxel changes, clustered by a merge radius.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "contscalararray.h"
+#include "vesseltree.h"
+
+struct keypoint {
+  float x;
+  float y;
+  float z;
+  float r2;                      // squared radius, world units
+  std::vector<uint32_t> labels;  // ascending, without repetition
+  int32_t active;                // 0 once merged into another keypoint
+};
+
+struct keypointcontext {
+  std::vector<keypoint> keypoints;  // what collectkeypoints appends to
+  const scalararray3d* volume;      // the label volume
+  float spacing[3];                 // world units per voxel along x, y, z
+};
+
+// The label of the labelled voxel nearest the point (x, y, z), 0 when the
+// volume holds none.
+uint32_t nearestlabel(const float* point, const keypointcontext& context);
+
+// The visitor of visitnodes: appends the node's keypoints; always false,
+// so that every node is visited.
+bool collectkeypoints(const vesseltree& tree, int32_t node, void* context);
+
+// One clustering pass from in into out (in's absorbed keypoints are marked
+// inactive); the number of keypoints absorbed.
+int32_t mergekeypoints(std::vector<keypoint>& out, std::vector<keypoint>& in, float radius,
+                       const float* spacing);
+
+// Finds, merges and writes the keypoints: the number written, or -1 (too
+// few keys or list bytes, 128 labels or more in all, no memory).
+int32_t findkeypoints(const vesseltree& tree, float radius, const float* spacing,
+                      const scalararray3d* volume, const scalararray* keys,
+                      const scalararray* lists) noexcept;

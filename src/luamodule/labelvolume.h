@@ -1,0 +1,50 @@
+// The host's label volume as the keypoint search and the relabelling see
+// it: one byte per voxel at the address `vectorptr3d` gives, 0 for none.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "contscalararray.h"
+#include "recordstorage.h"
+
+struct labelvolume {
+  unsigned char* data;
+  uint64_t step;      // bytes from one voxel to the next
+  uint32_t readable;  // voxels below this index have their byte in the storage
+  uint32_t size[3];   // sizex, sizey, sizez
+};
+
+inline labelvolume openlabelvolume(const scalararray3d* volume) {
+  const scalararray* array = &volume->array;
+  const uint64_t bytes = storagebytes(array);
+  const uint64_t step = vectorbytes(array);
+  uint64_t readable = 0;
+  if (bytes > 0) readable = step == 0 ? array->count : (bytes - 1) / step + 1;
+  return {static_cast<unsigned char*>(array->data), step,
+          uint32_t(std::min<uint64_t>(readable, array->count)),
+          {volume->sizex, volume->sizey, volume->sizez}};
+}
+
+// The index of voxel (x, y, z) of the first row (z, y) as `vectorptr3d`
+// forms it, wrapping modulo 2^32.
+inline uint32_t rowindex(const labelvolume& volume, uint32_t y, uint32_t z) {
+  return (z * volume.size[1] + y) * volume.size[0];
+}
+
+// The voxel's byte, or null for an index with no voxel.
+inline unsigned char* voxelat(const labelvolume& volume, uint32_t index) {
+  return index < volume.readable ? volume.data + index * volume.step : nullptr;
+}
+
+// One axis of a search box around voxel c: 2h voxels from max(c - h, 0),
+// cut at the far side; voxels lo to hi - 1, none when hi <= lo. h is kept
+// within +-2^34, so nothing here wraps.
+struct boxrange {
+  int64_t lo;
+  int64_t hi;
+};
+inline boxrange searchrange(int64_t c, int64_t h, uint32_t size) {
+  const int64_t lo = std::max<int64_t>(c - h, 0);
+  return {lo, std::min<int64_t>(lo + 2 * h, size)};
+}

@@ -1,0 +1,39 @@
+// The storage a host record describes, and addresses inside it.
+//
+// A record's storage runs from `data` over `count` vectors `stride`
+// scalars apart, `vectordim` scalars each; the volume tools address
+// vector i at i * `vectordim` scalars (as `vectorptr` does), so they keep
+// to the smaller of that extent and count * vectordim scalars. Sizes are
+// computed in 128 bits: no record can make them wrap.
+#pragma once
+
+#include <cstdint>
+
+#include "contscalararray.h"
+
+// Bytes of the storage; 0 for an unknown `type`, for `count` 0 and for a
+// record whose storage would run past the end of the address space.
+inline uint64_t storagebytes(const scalararray* array) {
+  if (array->type >= scalartypecount || array->count == 0) return 0;
+  using wide = unsigned __int128;
+  const wide packed = wide(array->count) * array->vectordim;
+  const wide strided = wide(array->count - 1) * array->stride + array->vectordim;
+  const wide bytes = (packed < strided ? packed : strided) * typesize[array->type];
+  const wide room = wide(UINTPTR_MAX - reinterpret_cast<uintptr_t>(array->data));
+  return bytes <= room ? uint64_t(bytes) : 0;
+}
+
+// Bytes from one vector to the next as `vectorptr` steps.
+inline uint64_t vectorbytes(const scalararray* array) {
+  return array->type < scalartypecount ? uint64_t(array->vectordim) * typesize[array->type] : 0;
+}
+
+// The address of vector i when i < `count` and the `bytes` bytes from it
+// lie inside the storage; null otherwise.
+inline unsigned char* storedvector(const scalararray* array, uint64_t i, uint64_t bytes) {
+  if (i >= array->count) return nullptr;
+  using wide = unsigned __int128;
+  const wide offset = wide(i) * vectorbytes(array);
+  if (offset + bytes > storagebytes(array)) return nullptr;
+  return static_cast<unsigned char*>(array->data) + uint64_t(offset);
+}
