@@ -11,15 +11,11 @@
 #include <vector>
 
 #include "reports.h"
+#include "floatbits.h"
 #include "scalarconvert.h"
 
 namespace {
 
-double floatbits(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
@@ -86,8 +82,8 @@ TEST(Convert, EdgeValuesOfEachTypePair) {
       {type_uint16, type_uint8, 1, 257},    {type_uint16, type_uint8, 128, 128 * 257},
       {type_uint16, type_uint8, 255, 65535},
       {type_float, type_int8, 127, 1.0},    {type_float, type_int8, -128, -1.0},
-      {type_float, type_int8, 1, floatbits(0x3C010200)},  // a little below 1/127's 0x3C010204
-      {type_float, type_uint8, 255, 1.0},   {type_float, type_uint8, 1, floatbits(0x3B808081)},
+      {type_float, type_int8, 1, floatof(0x3C010200)},  // a little below 1/127's 0x3C010204
+      {type_float, type_uint8, 255, 1.0},   {type_float, type_uint8, 1, floatof(0x3B808081)},
       {type_float, type_int16, 32767, 1.0}, {type_float, type_int16, -32767, -1.0},
       {type_float, type_int16, -32768, -1.0},
       {type_int16, type_float, 1.0, 32767}, {type_int16, type_float, -1.0, -32767},
@@ -109,7 +105,7 @@ TEST(Convert, EdgeValuesOfEachTypePair) {
       // into themselves
       {type_uint16, type_uint16, 259, 258}, {type_int16, type_int16, 66, 65},
       {type_float, type_float, 2.0, 1.0},   {type_float, type_float, 1e-10, 0.0},
-      {type_float, type_float, 0.3, floatbits(0x3E999998)},  // two floats below 0.3f
+      {type_float, type_float, 0.3, floatof(0x3E999998)},  // two floats below 0.3f
       {type_uint32, type_uint32, 4294967295.0, 4294967295.0}, {type_int32, type_int32, INT32_MIN, INT32_MIN},
   });
 }

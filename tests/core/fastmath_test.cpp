@@ -5,20 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "floatbits.h"
 #include "luamodule/fastmath.h"
 
 namespace {
 
-float floatof(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-uint32_t bitsof(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
 
 class FastMath : public ::testing::Test {
  protected:

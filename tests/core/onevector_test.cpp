@@ -7,19 +7,10 @@
 #include <limits>
 
 #include "contscalararray.h"
+#include "floatbits.h"
 
 namespace {
 
-uint32_t bitsof(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-float floatof(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
 const float nan = std::numeric_limits<float>::quiet_NaN();
 const float inf = std::numeric_limits<float>::infinity();
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "reportcapture.h"
+#include "reports.h"
 #include "scalarcast.h"
 
 namespace {
@@ -253,7 +253,7 @@ TEST(RawCast, VectordimAboveFour) {
     const scalararray sarrayOut = {type_int16, 5, 3, 6, out.data()};
     reportcapture capture;
     typecasttable[type_int16 * 7 + type_int32](&sarrayOut, &sarrayIn);
-    EXPECT_EQ(capture.reports(), std::vector<std::string>{nevergethere(2338)});
+    EXPECT_EQ(capture.reports(), std::vector<std::string>{reportline(2338, nevergethere)});
     EXPECT_EQ(out, std::vector<int16_t>(18, 5));
   }
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "reportcapture.h"
+#include "reports.h"
 #include "scalarregions.h"
 
 namespace {
@@ -274,7 +274,7 @@ TEST(RegionKernels, VectordimAboveFour) {
       EXPECT_EQ(clear3dtable[type_uint16](op_clear, &desc, &ret), 0u);
       EXPECT_EQ(desc.rows, 0u);
     }
-    EXPECT_EQ(capture.reports(), std::vector<std::string>(3, nevergethere(r.line))) << r.line;
+    EXPECT_EQ(capture.reports(), std::vector<std::string>(3, reportline(r.line, nevergethere))) << r.line;
     EXPECT_EQ(storage, untouched) << r.line;
   }
 }

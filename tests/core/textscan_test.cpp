@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "floatbits.h"
 #include "luamodule/textscan.h"
 
 namespace {
@@ -27,12 +28,6 @@ struct exacttext {
   size_t size;
   std::unique_ptr<char[]> bytes;
 };
-
-uint32_t bitsof(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
 
 // Characters read by scanfloat over the whole text, -1 when it reads no
 // number; the value's bits go to *bits.
