@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cprlanes.h"
 #include "fastmath.h"
 
 int32_t anglestep(float angle) {
@@ -12,16 +13,18 @@ int32_t anglestep(float angle) {
   return static_cast<int32_t>(std::nearbyint(t));
 }
 
+// The table may be numquil's block at any address: entries are read
+// byte-wise.
 void stepsinecosine(int32_t step, const float* table, float* sine, float* cosine) {
   constexpr uint32_t mask = sinetablesize - 1;
   if (step >= 0) {
     const uint32_t i = static_cast<uint32_t>(step);
-    *sine = table[i & mask];
-    *cosine = table[(i + 2048) & mask];
+    *sine = loadfloat(table + (i & mask));
+    *cosine = loadfloat(table + ((i + 2048) & mask));
     return;
   }
   // The magnitude in unsigned arithmetic, so that the lowest step has one.
   const uint32_t magnitude = 0u - static_cast<uint32_t>(step);
-  *sine = table[(sinetablesize - (magnitude & mask)) & mask];
-  *cosine = table[(2048 + magnitude) & mask];
+  *sine = loadfloat(table + ((sinetablesize - (magnitude & mask)) & mask));
+  *cosine = loadfloat(table + ((2048 + magnitude) & mask));
 }

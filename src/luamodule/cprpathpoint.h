@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "contscalararray.h"
+#include "recordstorage.h"
 
 // Point k taken by the stride: `stride` * k floats after data.
 inline const char* pathpointbystride(const scalararray* path, uint32_t k) {
@@ -15,7 +16,7 @@ inline const char* pathpointbystride(const scalararray* path, uint32_t k) {
 // vectordim that address may lie past the array's storage; the point is
 // then taken by the stride, which always lies inside it.
 inline const char* pathpointbyvectordim(const scalararray* path, uint32_t k) {
-  const uint64_t storage = uint64_t(path->count - 1) * path->stride + path->vectordim;
-  if (uint64_t(k) * path->vectordim + 3 > storage) return pathpointbystride(path, k);
-  return static_cast<const char*>(vectorptr(path, k));
+  if (const unsigned char* point = storedvector(path, k, 3 * sizeof(float)))
+    return reinterpret_cast<const char*>(point);
+  return pathpointbystride(path, k);
 }

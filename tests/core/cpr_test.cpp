@@ -169,3 +169,33 @@ TEST(CprPlane, FrameSearchNeedsTwoPairsAndRebuildsTheTangent) {
     EXPECT_EQ(m.column(3)[3], 1.0f);
   }
 }
+
+// A script may hand over, as numquil's block, storage at any address: the
+// entries are read byte-wise, and equal those of an aligned block.
+TEST(CprAngle, SineTableAtAnyAlignment) {
+  const float* aligned = builtsinetable();
+  const void* saved = fastmathpointer();
+  std::vector<unsigned char> storage(0x88000 + 16);
+  for (size_t misalign : {1, 2, 3}) {
+    unsigned char* block = storage.data() + misalign;
+    std::memcpy(block, saved, 0x88000);
+    const float* table = reinterpret_cast<const float*>(block + 4 * 0x10000);
+    for (int32_t step : {0, 3, 2048, -1, -2048, 5000}) {
+      float s = 2.0f, c = 2.0f, sa = 3.0f, ca = 3.0f;
+      stepsinecosine(step, table, &s, &c);
+      stepsinecosine(step, aligned, &sa, &ca);
+      EXPECT_EQ(s, sa) << misalign << " " << step;
+      EXPECT_EQ(c, ca) << misalign << " " << step;
+    }
+    // The frames through the whole path: up along +x turned by pi / 2.
+    const float points[8] = {0, 0, 0, 0, 1, 0, 0, 0};
+    const scalararray path = {type_float, 4, 2, 4, const_cast<float*>(points)};
+    alignas(16) float frames[32];
+    float halfwidth = 9.0f;
+    setfastmathpointer(block);
+    EXPECT_EQ(cprframes(frames, &halfwidth, &path, float(M_PI / 2), 0), 1);
+    setfastmathpointer(const_cast<void*>(saved));
+    EXPECT_EQ(frames[1], aligned[4096]) << misalign;
+    EXPECT_EQ(frames[2], aligned[2048]) << misalign;
+  }
+}
