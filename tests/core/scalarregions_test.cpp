@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "misaligned.h"
 #include "reports.h"
 #include "scalarregions.h"
 
@@ -191,6 +192,32 @@ TEST(RegionCopy, ConstantFillsTheBox) {
             const size_t k = ret.at(x, y, z) + c;
             EXPECT_EQ(ret.storage[k], inbox(x, y, z, box, size) ? -7 : ret.mark(k)) << vectordim;
           }
+  }
+}
+
+// Rows as blocks, vector by vector and broadcast, over volumes whose
+// storage is not aligned for their type.
+TEST(RegionKernels, UnalignedStorageWalksAsAligned) {
+  struct layout {
+    uint32_t vectordim, retstride, arg0vectordim, arg0stride;
+    bool clear;
+  };
+  for (uint32_t type : {type_float, type_int16, type_uint32}) {
+    for (const layout& l : {layout{3, 3, 3, 3, false}, layout{3, 4, 3, 3, false}, layout{2, 2, 1, 1, false},
+                            layout{3, 4, 0, 0, true}, layout{2, 2, 0, 0, true}}) {
+      const scalararray ret = {type, l.vectordim, 4 * 3 * 2, l.retstride, nullptr};
+      const scalararray arg0 = {type, l.arg0vectordim, l.clear ? 0u : 3 * 2 * 2, l.arg0stride, nullptr};
+      expectmisalignedasaligned(
+          ret, arg0,
+          [&l](const scalararray& r, const scalararray& a) {
+            const scalararray3d retvolume = {r, 4, 3, 2}, arg0volume = {a, 3, 2, 2};
+            const regionplace box = {&retvolume, 1, 1, 0};
+            ASSERT_EQ(l.clear ? clearregion(box, {2, 2, 2}) : copyregion(box, {&arg0volume, 0, 0, 0}, {2, 2, 2}),
+                      0u);
+          },
+          "type " + std::to_string(type) + " vectordim " + std::to_string(l.vectordim) + " stride " +
+              std::to_string(l.retstride) + (l.clear ? " clear" : " copy"));
+    }
   }
 }
 
