@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstring>
 #include <string>
@@ -264,6 +265,26 @@ TEST(RegionKernels, EmptyRegionsWriteNothing) {
     EXPECT_EQ(copy.rows, 0u);
     EXPECT_EQ(storage, std::vector<float>(32, 3.0f));
   }
+}
+
+// The skips are added to the walk one after the other: their sum may pass
+// 32 bits (a slice of a volume over more than 4 GiB), and walking on from
+// the wrapped sum would write inside the volume but outside the box.
+TEST(RegionKernels, RowAndSliceSkipsTogetherPast32Bits) {
+  const size_t bytes = (size_t(1) << 32) + 4096;
+  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED) GTEST_SKIP() << "no room for a 4 GiB mapping";
+  auto* volume = static_cast<uint8_t*>(mapped);
+  const size_t second = (size_t(1) << 32) + 1;  // one row, then both skips
+  volume[0] = volume[1] = volume[second] = 0xFF;
+  const scalararray ret = {type_uint8, 1, 0, 1, volume};
+  regiondesc<1> desc = {{1}, {{0x80000000u, 0x80000000u}}, 1, 1, 2, 1};
+  EXPECT_EQ(clear3dtable[type_uint8](op_clear, &desc, &ret), 0u);
+  const uint8_t result[3] = {volume[0], volume[1], volume[second]};
+  munmap(mapped, bytes);
+  EXPECT_EQ(result[0], 0);
+  EXPECT_EQ(result[1], 0xFF);
+  EXPECT_EQ(result[2], 0);
 }
 
 // A vectordim above 4 is done as whole-row blocks when the strides allow;
