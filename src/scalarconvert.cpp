@@ -199,7 +199,7 @@ void convertgroups(Out* out, const In* in, size_t scalars, const mapping<Out, In
     const lanemapping<Out, In> lanes(map);
     for (size_t k = 0; k < scalars; k += 4) lanes.store(out + k, lanes(loadlanes(in + k)));
   } else {
-    for (size_t k = 0; k < scalars; ++k) out[k] = map(in[k]);
+    for (size_t k = 0; k < scalars; ++k) writescalar(out + k, map(readscalar(in + k)));
   }
 }
 

@@ -38,8 +38,11 @@ template <uint32_t arrays>
 void nextrow(regiondesc<arrays>& desc, unsigned char* (&walk)[arrays]) {
   desc.rows -= 1;
   const bool sliceend = desc.rows % desc.rowsperslice == 0;
-  for (uint32_t a = 0; a < arrays; ++a)
-    walk[a] += desc.skip[a].rowskip + (sliceend ? desc.skip[a].sliceskip : 0u);
+  // One addition per skip: their 32-bit sum could wrap.
+  for (uint32_t a = 0; a < arrays; ++a) {
+    walk[a] += desc.skip[a].rowskip;
+    if (sliceend) walk[a] += desc.skip[a].sliceskip;
+  }
 }
 
 // The walk of every region kernel: `dorow` does one row from the walk

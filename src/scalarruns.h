@@ -61,15 +61,29 @@ void nextpass(rundesc<arrays>& desc) {
   desc.count = desc.total / desc.vectordim;
 }
 
+// One scalar of host storage, which need not be aligned for its type: the
+// kernels read and write scalars through these (the same moves as a plain
+// access, without assuming the alignment).
+template <typename T>
+T readscalar(const T* at) {
+  T v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+template <typename T>
+void writescalar(T* at, T v) {
+  std::memcpy(at, &v, sizeof v);
+}
+
 // Per-vector bodies shared by the run and region kernels. Each handles
 // `vectordim` 1 to 4 and returns false, writing nothing, for any other.
 template <typename T>
 bool clearvector(T* ret, uint32_t vectordim) {
   switch (vectordim) {
-    case 4: ret[3] = T(0); [[fallthrough]];
-    case 3: ret[2] = T(0); [[fallthrough]];
-    case 2: ret[1] = T(0); [[fallthrough]];
-    case 1: ret[0] = T(0); return true;
+    case 4: writescalar(ret + 3, T(0)); [[fallthrough]];
+    case 3: writescalar(ret + 2, T(0)); [[fallthrough]];
+    case 2: writescalar(ret + 1, T(0)); [[fallthrough]];
+    case 1: writescalar(ret, T(0)); return true;
     default: return false;
   }
 }
@@ -77,22 +91,22 @@ bool clearvector(T* ret, uint32_t vectordim) {
 template <typename T>
 bool copyvector(T* ret, const T* arg0, uint32_t vectordim) {
   switch (vectordim) {
-    case 4: ret[3] = arg0[3]; [[fallthrough]];
-    case 3: ret[2] = arg0[2]; [[fallthrough]];
-    case 2: ret[1] = arg0[1]; [[fallthrough]];
-    case 1: ret[0] = arg0[0]; return true;
+    case 4: writescalar(ret + 3, readscalar(arg0 + 3)); [[fallthrough]];
+    case 3: writescalar(ret + 2, readscalar(arg0 + 2)); [[fallthrough]];
+    case 2: writescalar(ret + 1, readscalar(arg0 + 1)); [[fallthrough]];
+    case 1: writescalar(ret, readscalar(arg0)); return true;
     default: return false;
   }
 }
 
 template <typename T>
 bool broadcastvector(T* ret, const T* arg0, uint32_t vectordim) {
-  const T v = arg0[0];
+  const T v = readscalar(arg0);
   switch (vectordim) {
-    case 4: ret[3] = v; [[fallthrough]];
-    case 3: ret[2] = v; [[fallthrough]];
-    case 2: ret[1] = v; [[fallthrough]];
-    case 1: ret[0] = v; return true;
+    case 4: writescalar(ret + 3, v); [[fallthrough]];
+    case 3: writescalar(ret + 2, v); [[fallthrough]];
+    case 2: writescalar(ret + 1, v); [[fallthrough]];
+    case 1: writescalar(ret, v); return true;
     default: return false;
   }
 }

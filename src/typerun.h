@@ -14,10 +14,10 @@
 template <typename Out, typename In, typename Scalar>
 void typevector(Out* out, const In* in, uint32_t vectordim, const Scalar& scalar) {
   switch (vectordim) {
-    case 4: out[3] = scalar(in[3]); [[fallthrough]];
-    case 3: out[2] = scalar(in[2]); [[fallthrough]];
-    case 2: out[1] = scalar(in[1]); [[fallthrough]];
-    case 1: out[0] = scalar(in[0]);
+    case 4: writescalar(out + 3, scalar(readscalar(in + 3))); [[fallthrough]];
+    case 3: writescalar(out + 2, scalar(readscalar(in + 2))); [[fallthrough]];
+    case 2: writescalar(out + 1, scalar(readscalar(in + 1))); [[fallthrough]];
+    case 1: writescalar(out, scalar(readscalar(in)));
   }
 }
 
@@ -70,7 +70,7 @@ void typerun(const scalararray* sarrayOut, const scalararray* sarrayIn, const Sc
   typerun<Out, In>(
       sarrayOut, sarrayIn, scalar,
       [&scalar](Out* out, const In* in, size_t scalars) {
-        for (size_t k = 0; k < scalars; ++k) out[k] = scalar(in[k]);
+        for (size_t k = 0; k < scalars; ++k) writescalar(out + k, scalar(readscalar(in + k)));
       },
       line);
 }

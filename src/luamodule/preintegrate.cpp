@@ -75,6 +75,8 @@ bool overlaps(const scalararray* out, uint64_t count, const scalararray* tf, uin
 
 uint32_t preintbuild(const scalararray* out, const scalararray* tf) {
   const uint32_t n = tf->count;
+  // The types index the library's tables.
+  if (out->type >= scalartypecount || tf->type >= scalartypecount) return 1;
   if (!(out->count > n && uint64_t(out->count) >= uint64_t(n) * n && out->vectordim == 4 &&
         tf->vectordim == 4))
     return 1;

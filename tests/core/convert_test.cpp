@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "reports.h"
 #include "floatbits.h"
+#include "misaligned.h"
+#include "reports.h"
 #include "scalarconvert.h"
 
 namespace {
@@ -183,6 +184,24 @@ void checkalllanes(std::index_sequence<k...>) {
 
 TEST(Convert, MainPassGivesTheScalarResultsBitForBit) {
   checkalllanes(std::make_index_sequence<49>());
+}
+
+// Compact runs (four lanes or groups of four, and a tail) and strided runs
+// over storage that is not aligned for its types.
+TEST(Convert, UnalignedStorageConvertsAsAligned) {
+  struct layout {
+    uint32_t vectordim, count, outstride, instride;
+  };
+  for (uint32_t outtype = 0; outtype < 7; ++outtype)
+    for (uint32_t intype = 0; intype < 7; ++intype)
+      for (const layout& l : {layout{3, 5, 3, 3}, layout{2, 4, 3, 5}}) {
+        const scalararray sarrayOut = {outtype, l.vectordim, l.count, l.outstride, nullptr};
+        const scalararray sarrayIn = {intype, l.vectordim, l.count, l.instride, nullptr};
+        expectmisalignedasaligned(
+            sarrayOut, sarrayIn,
+            [](const scalararray& o, const scalararray& i) { ASSERT_EQ(convert(&o, &i), 0u); },
+            "type " + std::to_string(intype) + " -> " + std::to_string(outtype));
+      }
 }
 
 TEST(Convert, CountsAndStrides) {

@@ -178,10 +178,11 @@ TEST(Unop, SweepOfCountsLayoutsAndMisalignments) {
       for (const auto& layout : layouts) {
         for (uint32_t retcount = 0; retcount <= 9; ++retcount) {
           for (uint32_t argcount : {0u, retcount / 2, retcount, retcount + 3}) {
-            // Off 16-byte alignment by whole scalars.
-            for (size_t misalign = 0; misalign < 4 * size; misalign += size) {
+            // Off 16-byte alignment by every byte up to four scalars: host
+            // storage need not be aligned for its type.
+            for (size_t misalign = 0; misalign < 4 * size; ++misalign) {
               guarded ret(type, vectordim, retcount, layout[2], misalign, 0x11);
-              guarded arg0(type, layout[0], argcount, layout[1], 3 * size - misalign, 0);
+              guarded arg0(type, layout[0], argcount, layout[1], 4 * size - 1 - misalign, 0);
               for (size_t b = 0; b < arg0.storagebytes; ++b) *arg0.at(b) = static_cast<unsigned char>(b * 7 + 1);
               ASSERT_EQ(unop(&ret.record, op_copy, &arg0.record), 0u);
               const uint32_t n = retcount < argcount ? retcount : argcount;

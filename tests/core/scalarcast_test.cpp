@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "misaligned.h"
 #include "reports.h"
 #include "scalarcast.h"
 
@@ -256,6 +257,24 @@ TEST(RawCast, VectordimAboveFour) {
     EXPECT_EQ(capture.reports(), std::vector<std::string>{reportline(2338, nevergethere)});
     EXPECT_EQ(out, std::vector<int16_t>(18, 5));
   }
+}
+
+// Compact runs (groups of four and a tail), strided runs and a constant
+// input, over storage that is not aligned for its types.
+TEST(RawCast, UnalignedStorageCastsAsAligned) {
+  struct layout {
+    uint32_t vectordim, count, outstride, instride;
+  };
+  for (uint32_t outtype = 0; outtype < 7; ++outtype)
+    for (uint32_t intype = 0; intype < 7; ++intype)
+      for (const layout& l : {layout{3, 5, 3, 3}, layout{2, 4, 3, 5}, layout{1, 6, 1, 0}}) {
+        const scalararray sarrayOut = {outtype, l.vectordim, l.count, l.outstride, nullptr};
+        const scalararray sarrayIn = {intype, l.vectordim, l.count, l.instride, nullptr};
+        expectmisalignedasaligned(
+            sarrayOut, sarrayIn,
+            [](const scalararray& o, const scalararray& i) { ASSERT_EQ(cast(&o, &i), 0u); },
+            "type " + std::to_string(intype) + " -> " + std::to_string(outtype));
+      }
 }
 
 TEST(RawCast, EmptyRunsCastNothing) {

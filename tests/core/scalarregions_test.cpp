@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "misaligned.h"
 #include "reports.h"
 #include "scalarregions.h"
 
@@ -194,6 +196,32 @@ TEST(RegionCopy, ConstantFillsTheBox) {
   }
 }
 
+// Rows as blocks, vector by vector and broadcast, over volumes whose
+// storage is not aligned for their type.
+TEST(RegionKernels, UnalignedStorageWalksAsAligned) {
+  struct layout {
+    uint32_t vectordim, retstride, arg0vectordim, arg0stride;
+    bool clear;
+  };
+  for (uint32_t type : {type_float, type_int16, type_uint32}) {
+    for (const layout& l : {layout{3, 3, 3, 3, false}, layout{3, 4, 3, 3, false}, layout{2, 2, 1, 1, false},
+                            layout{3, 4, 0, 0, true}, layout{2, 2, 0, 0, true}}) {
+      const scalararray ret = {type, l.vectordim, 4 * 3 * 2, l.retstride, nullptr};
+      const scalararray arg0 = {type, l.arg0vectordim, l.clear ? 0u : 3 * 2 * 2, l.arg0stride, nullptr};
+      expectmisalignedasaligned(
+          ret, arg0,
+          [&l](const scalararray& r, const scalararray& a) {
+            const scalararray3d retvolume = {r, 4, 3, 2}, arg0volume = {a, 3, 2, 2};
+            const regionplace box = {&retvolume, 1, 1, 0};
+            ASSERT_EQ(l.clear ? clearregion(box, {2, 2, 2}) : copyregion(box, {&arg0volume, 0, 0, 0}, {2, 2, 2}),
+                      0u);
+          },
+          "type " + std::to_string(type) + " vectordim " + std::to_string(l.vectordim) + " stride " +
+              std::to_string(l.retstride) + (l.clear ? " clear" : " copy"));
+    }
+  }
+}
+
 // Each member answers only its own operation, leaving everything as it was.
 TEST(RegionKernels, ForeignOperationCodes) {
   std::vector<uint32_t> storage(16, 5);
@@ -237,6 +265,26 @@ TEST(RegionKernels, EmptyRegionsWriteNothing) {
     EXPECT_EQ(copy.rows, 0u);
     EXPECT_EQ(storage, std::vector<float>(32, 3.0f));
   }
+}
+
+// The skips are added to the walk one after the other: their sum may pass
+// 32 bits (a slice of a volume over more than 4 GiB), and walking on from
+// the wrapped sum would write inside the volume but outside the box.
+TEST(RegionKernels, RowAndSliceSkipsTogetherPast32Bits) {
+  const size_t bytes = (size_t(1) << 32) + 4096;
+  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED) GTEST_SKIP() << "no room for a 4 GiB mapping";
+  auto* volume = static_cast<uint8_t*>(mapped);
+  const size_t second = (size_t(1) << 32) + 1;  // one row, then both skips
+  volume[0] = volume[1] = volume[second] = 0xFF;
+  const scalararray ret = {type_uint8, 1, 0, 1, volume};
+  regiondesc<1> desc = {{1}, {{0x80000000u, 0x80000000u}}, 1, 1, 2, 1};
+  EXPECT_EQ(clear3dtable[type_uint8](op_clear, &desc, &ret), 0u);
+  const uint8_t result[3] = {volume[0], volume[1], volume[second]};
+  munmap(mapped, bytes);
+  EXPECT_EQ(result[0], 0);
+  EXPECT_EQ(result[1], 0xFF);
+  EXPECT_EQ(result[2], 0);
 }
 
 // A vectordim above 4 is done as whole-row blocks when the strides allow;

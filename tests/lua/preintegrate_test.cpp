@@ -204,6 +204,22 @@ TEST_F(Preintegrate, SmallTablesAndRefusals) {
   )lua");
 }
 
+// A type word outside the seven scalar types, on either record, is refused
+// before any table is indexed by it.
+TEST_F(Preintegrate, RecordsOfNoScalarType) {
+  run(R"lua(
+    check_rows({{7, 0}, {0, 7}, {9, 2}, {2, 9}, {0xFFFFFFFF, 0}, {3, 0x80000000}}, function(row)
+      local out = outarray("float", 10, 4, 3)
+      local tf = tfarray(example)
+      out:setfield("type", row[1])
+      tf:setfield("type", row[2])
+      expect_error("error in atlas generator", q.preintegrate, out:ptr(), tf:ptr())
+      out:setfield("type", 0)
+      untouched(out, 3)
+    end)
+  )lua");
+}
+
 TEST_F(Preintegrate, ArgumentMessages) {
   run(R"lua(
     local a = host.array("float", 4, 3, 4)
