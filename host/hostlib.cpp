@@ -135,9 +135,14 @@ hostrecord* pushrecord(lua_State* L, int bufferindex, size_t offset, uint32_t ty
   return rec;
 }
 
-size_t footprint(uint32_t type, uint32_t vectordim, uint32_t count, uint32_t stride) {
+// Bytes of a record's storage; raises when they reach 2^53 (sizes of
+// 32-bit words multiply past 64 bits).
+size_t footprint(lua_State* L, uint32_t type, uint32_t vectordim, uint32_t count, uint32_t stride) {
   if (count == 0) return 0;
-  return (uint64_t(count - 1) * stride + vectordim) * bytesof[type];
+  using wide = unsigned __int128;
+  const wide bytes = (wide(count - 1) * stride + vectordim) * bytesof[type];
+  if (bytes >= wide(9007199254740992.0)) luaL_error(L, "array too large");
+  return size_t(bytes);
 }
 
 int host_array(lua_State* L) {
@@ -147,7 +152,7 @@ int host_array(lua_State* L) {
   uint32_t stride = checkword(L, 4);
   size_t alignment = lua_gettop(L) >= 5 ? checksize(L, 5) : 16;
   size_t misalign = lua_gettop(L) >= 6 ? checksize(L, 6) : 0;
-  newbuffer(L, footprint(type, vectordim, count, stride), alignment, misalign);
+  newbuffer(L, footprint(L, type, vectordim, count, stride), alignment, misalign);
   pushrecord(L, lua_gettop(L), 0, type, vectordim, count, stride);
   return 1;
 }
@@ -158,7 +163,7 @@ int host_volume(lua_State* L) {
   uint32_t sizes[3] = {checkword(L, 3), checkword(L, 4), checkword(L, 5)};
   uint64_t count = uint64_t(sizes[0]) * sizes[1] * sizes[2];
   if (count > 0xFFFFFFFFu) luaL_error(L, "volume too large");
-  newbuffer(L, footprint(type, vectordim, uint32_t(count), vectordim), 16, 0);
+  newbuffer(L, footprint(L, type, vectordim, uint32_t(count), vectordim), 16, 0);
   hostrecord* rec = pushrecord(L, lua_gettop(L), 0, type, vectordim, uint32_t(count), vectordim);
   rec->record.sizex = sizes[0];
   rec->record.sizey = sizes[1];

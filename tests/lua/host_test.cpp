@@ -1,0 +1,19 @@
+// The stand-in host's own promises: records over storage of their whole
+// footprint, storage that lives as long as a record can reach it, and no
+// pointer handed out into storage that is gone.
+#include "luasurface.h"
+
+TEST_F(LuaSurface, HostArraysRefuseFootprintsBeyondTheirSizes) {
+  run(R"(
+    check_rows({
+      -- footprints of 2^64 + 16 and 2^64 bytes: they wrapped to 16 and 0
+      {host.array, "float", 4, 2 ^ 31 + 1, 2 ^ 31},
+      {host.array, "uint32", 0, 2 ^ 31 + 1, 2 ^ 31},
+      {host.volume, "float", 2 ^ 31, 2 ^ 31, 1, 1},
+    }, function(row)
+      expect_error("array too large", unpack(row))
+    end)
+    local a = host.array("uint16", 3, 5, 4)
+    expect_eq(38, a:buffer():size(), "((5 - 1) * 4 + 3) * 2 bytes")
+  )");
+}
