@@ -175,12 +175,16 @@ int host_record(lua_State* L) {
   checkbuffer(L, 1);
   size_t offset = checksize(L, 2);
   uint32_t type = checktype(L, 3);
-  hostrecord* rec = pushrecord(L, 1, offset, type, checkword(L, 4), checkword(L, 5), checkword(L, 6));
-  if (lua_gettop(L) >= 10) {
-    rec->record.sizex = checkword(L, 7);
-    rec->record.sizey = checkword(L, 8);
-    rec->record.sizez = checkword(L, 9);
-  }
+  uint32_t vectordim = checkword(L, 4);
+  uint32_t count = checkword(L, 5);
+  uint32_t stride = checkword(L, 6);
+  uint32_t sizes[3] = {0, 0, 0};
+  if (lua_gettop(L) >= 9)
+    for (int a = 0; a < 3; ++a) sizes[a] = checkword(L, 7 + a);
+  hostrecord* rec = pushrecord(L, 1, offset, type, vectordim, count, stride);
+  rec->record.sizex = sizes[0];
+  rec->record.sizey = sizes[1];
+  rec->record.sizez = sizes[2];
   return 1;
 }
 

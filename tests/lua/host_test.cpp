@@ -17,3 +17,14 @@ TEST_F(LuaSurface, HostArraysRefuseFootprintsBeyondTheirSizes) {
     expect_eq(38, a:buffer():size(), "((5 - 1) * 4 + 3) * 2 bytes")
   )");
 }
+
+TEST_F(LuaSurface, HostRecordTakesTheVolumeSizesFromNineArguments) {
+  run(R"(
+    local b = host.buffer(64)
+    local r = host.record(b, 4, "uint8", 1, 60, 1, 3, 4, 5)
+    expect_eq(3, r:field("sizex"))
+    expect_eq(4, r:field("sizey"))
+    expect_eq(5, r:field("sizez"))
+    expect_eq(0, host.record(b, 0, "uint8", 1, 64, 1, 3, 4):field("sizex"), "eight: no sizes")
+  )");
+}
