@@ -28,3 +28,37 @@ TEST_F(LuaSurface, HostRecordTakesTheVolumeSizesFromNineArguments) {
     expect_eq(0, host.record(b, 0, "uint8", 1, 64, 1, 3, 4):field("sizex"), "eight: no sizes")
   )");
 }
+
+TEST_F(LuaSurface, HostStorageLivesAsLongAsARecordReachesIt) {
+  run(R"(
+    local r = host.array("float", 4, 2, 4)
+    r:set(7, 2.5)
+    -- Whatever finaliser a script calls, the record keeps its buffer.
+    local finaliser = getmetatable(r).__gc
+    if finaliser then finaliser(r) end
+    collectgarbage()
+    collectgarbage()
+    for i = 1, 100 do host.buffer(1024) end
+    collectgarbage()
+    expect_eq(2.5, r:get(7))
+    expect_eq("userdata", type(r:ptr()))
+    expect_eq(32, r:buffer():size())
+  )");
+}
+
+TEST_F(LuaSurface, HostBufferFinalisedByAScriptHandsOutNoPointer) {
+  run(R"(
+    local b = host.buffer(16)
+    local r = host.record(b, 0, "float", 4, 1, 4)
+    getmetatable(b).__gc(b)
+    getmetatable(b).__gc(b)   -- twice is harmless
+    check_rows({
+      {b.ptr, b}, {b.get, b, "uint8", 0}, {b.set, b, "uint8", 0, 1}, {b.fill, b, 0},
+      {host.record, b, 0, "uint8", 1, 1, 1}, {r.ptr, r}, {r.data, r}, {r.get, r, 0},
+      {r.set, r, 0, 1}, {r.buffer, r},
+    }, function(row)
+      expect_error("buffer freed", unpack(row))
+    end)
+    expect_eq(0, b:size())
+  )");
+}
