@@ -171,7 +171,8 @@ int host_volume(lua_State* L) {
   uint32_t type = checktype(L, 1);
   uint32_t vectordim = checkword(L, 2);
   uint32_t sizes[3] = {checkword(L, 3), checkword(L, 4), checkword(L, 5)};
-  uint64_t count = uint64_t(sizes[0]) * sizes[1] * sizes[2];
+  // Three 32-bit sizes multiply past 64 bits.
+  unsigned __int128 count = (unsigned __int128)(uint64_t(sizes[0]) * sizes[1]) * sizes[2];
   if (count > 0xFFFFFFFFu) luaL_error(L, "volume too large");
   newbuffer(L, footprint(L, type, vectordim, uint32_t(count), vectordim), 16, 0);
   hostrecord* rec = pushrecord(L, lua_gettop(L), 0, type, vectordim, uint32_t(count), vectordim);

@@ -13,6 +13,8 @@ TEST_F(LuaSurface, HostArraysRefuseFootprintsBeyondTheirSizes) {
     }, function(row)
       expect_error("array too large", unpack(row))
     end)
+    -- 2^64 voxels: the count wrapped to 0
+    expect_error("volume too large", host.volume, "uint8", 1, 2 ^ 22, 2 ^ 22, 2 ^ 20)
     local a = host.array("uint16", 3, 5, 4)
     expect_eq(38, a:buffer():size(), "((5 - 1) * 4 + 3) * 2 bytes")
   )");
