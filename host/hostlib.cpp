@@ -23,9 +23,10 @@ struct hostbuffer {
   size_t size;
 };
 
+// A record keeps its buffer alive through its environment table, so that
+// the storage lives as long as anything can still reach the record.
 struct hostrecord {
   scalararray3d record;
-  int bufferref;  // keeps the storage alive
 };
 
 int numquilcalls = 0;
@@ -76,6 +77,14 @@ hostbuffer* checkbuffer(lua_State* L, int i) {
   return static_cast<hostbuffer*>(luaL_checkudata(L, i, buffermeta));
 }
 
+// A buffer whose storage is still there: a script may call the finaliser
+// itself, and a finaliser may reach a buffer that was already finalised.
+hostbuffer* livebuffer(lua_State* L, int i) {
+  hostbuffer* buf = checkbuffer(L, i);
+  if (!buf->base) luaL_error(L, "buffer freed");
+  return buf;
+}
+
 hostrecord* checkrecord(lua_State* L, int i) {
   return static_cast<hostrecord*>(luaL_checkudata(L, i, recordmeta));
 }
@@ -123,21 +132,27 @@ int host_buffer(lua_State* L) {
 // Pushes a record object over the buffer at stack index bufferindex.
 hostrecord* pushrecord(lua_State* L, int bufferindex, size_t offset, uint32_t type,
                        uint32_t vectordim, uint32_t count, uint32_t stride) {
-  hostbuffer* buf = checkbuffer(L, bufferindex);
+  hostbuffer* buf = livebuffer(L, bufferindex);
   if (offset > buf->size) luaL_error(L, "offset outside the buffer");
-  lua_pushvalue(L, bufferindex);
-  int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  auto* rec = static_cast<hostrecord*>(lua_newuserdata(L, sizeof(hostrecord)));
+  auto* rec = static_cast<hostrecord*>(lua_newuserdata(L, sizeof(hostrecord)));  // rec
   rec->record = scalararray3d{{type, vectordim, count, stride, buf->base + offset}, 0, 0, 0};
-  rec->bufferref = ref;
   luaL_getmetatable(L, recordmeta);
   lua_setmetatable(L, -2);
+  lua_createtable(L, 1, 0);                                                      // rec env
+  lua_pushvalue(L, bufferindex);
+  lua_rawseti(L, -2, 1);
+  lua_setfenv(L, -2);                                                            // rec
   return rec;
 }
 
-size_t footprint(uint32_t type, uint32_t vectordim, uint32_t count, uint32_t stride) {
+// Bytes of a record's storage; raises when they reach 2^53 (sizes of
+// 32-bit words multiply past 64 bits).
+size_t footprint(lua_State* L, uint32_t type, uint32_t vectordim, uint32_t count, uint32_t stride) {
   if (count == 0) return 0;
-  return (uint64_t(count - 1) * stride + vectordim) * bytesof[type];
+  using wide = unsigned __int128;
+  const wide bytes = (wide(count - 1) * stride + vectordim) * bytesof[type];
+  if (bytes >= wide(9007199254740992.0)) luaL_error(L, "array too large");
+  return size_t(bytes);
 }
 
 int host_array(lua_State* L) {
@@ -147,7 +162,7 @@ int host_array(lua_State* L) {
   uint32_t stride = checkword(L, 4);
   size_t alignment = lua_gettop(L) >= 5 ? checksize(L, 5) : 16;
   size_t misalign = lua_gettop(L) >= 6 ? checksize(L, 6) : 0;
-  newbuffer(L, footprint(type, vectordim, count, stride), alignment, misalign);
+  newbuffer(L, footprint(L, type, vectordim, count, stride), alignment, misalign);
   pushrecord(L, lua_gettop(L), 0, type, vectordim, count, stride);
   return 1;
 }
@@ -156,9 +171,10 @@ int host_volume(lua_State* L) {
   uint32_t type = checktype(L, 1);
   uint32_t vectordim = checkword(L, 2);
   uint32_t sizes[3] = {checkword(L, 3), checkword(L, 4), checkword(L, 5)};
-  uint64_t count = uint64_t(sizes[0]) * sizes[1] * sizes[2];
+  // Three 32-bit sizes multiply past 64 bits.
+  unsigned __int128 count = (unsigned __int128)(uint64_t(sizes[0]) * sizes[1]) * sizes[2];
   if (count > 0xFFFFFFFFu) luaL_error(L, "volume too large");
-  newbuffer(L, footprint(type, vectordim, uint32_t(count), vectordim), 16, 0);
+  newbuffer(L, footprint(L, type, vectordim, uint32_t(count), vectordim), 16, 0);
   hostrecord* rec = pushrecord(L, lua_gettop(L), 0, type, vectordim, uint32_t(count), vectordim);
   rec->record.sizex = sizes[0];
   rec->record.sizey = sizes[1];
@@ -167,15 +183,19 @@ int host_volume(lua_State* L) {
 }
 
 int host_record(lua_State* L) {
-  checkbuffer(L, 1);
+  livebuffer(L, 1);
   size_t offset = checksize(L, 2);
   uint32_t type = checktype(L, 3);
-  hostrecord* rec = pushrecord(L, 1, offset, type, checkword(L, 4), checkword(L, 5), checkword(L, 6));
-  if (lua_gettop(L) >= 10) {
-    rec->record.sizex = checkword(L, 7);
-    rec->record.sizey = checkword(L, 8);
-    rec->record.sizez = checkword(L, 9);
-  }
+  uint32_t vectordim = checkword(L, 4);
+  uint32_t count = checkword(L, 5);
+  uint32_t stride = checkword(L, 6);
+  uint32_t sizes[3] = {0, 0, 0};
+  if (lua_gettop(L) >= 9)
+    for (int a = 0; a < 3; ++a) sizes[a] = checkword(L, 7 + a);
+  hostrecord* rec = pushrecord(L, 1, offset, type, vectordim, count, stride);
+  rec->record.sizex = sizes[0];
+  rec->record.sizey = sizes[1];
+  rec->record.sizez = sizes[2];
   return 1;
 }
 
@@ -226,7 +246,7 @@ int host_numquilcalls(lua_State* L) {
 }
 
 int buffer_ptr(lua_State* L) {
-  hostbuffer* buf = checkbuffer(L, 1);
+  hostbuffer* buf = livebuffer(L, 1);
   size_t offset = lua_gettop(L) >= 2 ? checksize(L, 2) : 0;
   if (offset > buf->size) luaL_error(L, "offset outside the buffer");
   lua_pushlightuserdata(L, buf->base + offset);
@@ -239,21 +259,21 @@ int buffer_size(lua_State* L) {
 }
 
 int buffer_get(lua_State* L) {
-  hostbuffer* buf = checkbuffer(L, 1);
+  hostbuffer* buf = livebuffer(L, 1);
   uint32_t type = checktype(L, 2);
   pushscalar(L, scalarat(L, buf, checksize(L, 3), type), type);
   return 1;
 }
 
 int buffer_set(lua_State* L) {
-  hostbuffer* buf = checkbuffer(L, 1);
+  hostbuffer* buf = livebuffer(L, 1);
   uint32_t type = checktype(L, 2);
   storescalar(L, scalarat(L, buf, checksize(L, 3), type), type, 4);
   return 0;
 }
 
 int buffer_fill(lua_State* L) {
-  hostbuffer* buf = checkbuffer(L, 1);
+  hostbuffer* buf = livebuffer(L, 1);
   std::memset(buf->base, static_cast<int>(checkword(L, 2) & 0xFF), buf->size);
   return 0;
 }
@@ -267,10 +287,13 @@ int buffer_gc(lua_State* L) {
   return 0;
 }
 
-// The record's buffer, pushed; used for bounds of scalar access.
-hostbuffer* recordbuffer(lua_State* L, hostrecord* rec) {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, rec->bufferref);
-  return checkbuffer(L, -1);
+// The buffer of the record at stack index i, pushed; raises when its
+// storage is gone.
+hostbuffer* recordbuffer(lua_State* L, int i) {
+  lua_getfenv(L, i);     // env
+  lua_rawgeti(L, -1, 1);  // env buf
+  lua_remove(L, -2);      // buf
+  return livebuffer(L, -1);
 }
 
 // Byte offset of scalar k of the record's data inside its buffer.
@@ -280,24 +303,30 @@ size_t scalaroffset(lua_State* L, hostrecord* rec, hostbuffer* buf, int kindex) 
   return start + k * bytesof[rec->record.array.type % 7];
 }
 
+// The record's pointers are handed out only while its storage is there.
 int record_ptr(lua_State* L) {
-  lua_pushlightuserdata(L, &checkrecord(L, 1)->record);
+  hostrecord* rec = checkrecord(L, 1);
+  recordbuffer(L, 1);
+  lua_pushlightuserdata(L, &rec->record);
   return 1;
 }
 
 int record_data(lua_State* L) {
-  lua_pushlightuserdata(L, checkrecord(L, 1)->record.array.data);
+  hostrecord* rec = checkrecord(L, 1);
+  recordbuffer(L, 1);
+  lua_pushlightuserdata(L, rec->record.array.data);
   return 1;
 }
 
 int record_buffer(lua_State* L) {
-  recordbuffer(L, checkrecord(L, 1));
+  checkrecord(L, 1);
+  recordbuffer(L, 1);
   return 1;
 }
 
 int record_get(lua_State* L) {
   hostrecord* rec = checkrecord(L, 1);
-  hostbuffer* buf = recordbuffer(L, rec);
+  hostbuffer* buf = recordbuffer(L, 1);
   uint32_t type = rec->record.array.type % 7;
   pushscalar(L, scalarat(L, buf, scalaroffset(L, rec, buf, 2), type), type);
   return 1;
@@ -305,7 +334,7 @@ int record_get(lua_State* L) {
 
 int record_set(lua_State* L) {
   hostrecord* rec = checkrecord(L, 1);
-  hostbuffer* buf = recordbuffer(L, rec);
+  hostbuffer* buf = recordbuffer(L, 1);
   uint32_t type = rec->record.array.type % 7;
   storescalar(L, scalarat(L, buf, scalaroffset(L, rec, buf, 2), type), type, 3);
   return 0;
@@ -335,13 +364,6 @@ int record_setfield(lua_State* L) {
   return 0;
 }
 
-int record_gc(lua_State* L) {
-  hostrecord* rec = checkrecord(L, 1);
-  luaL_unref(L, LUA_REGISTRYINDEX, rec->bufferref);
-  rec->bufferref = LUA_NOREF;
-  return 0;
-}
-
 void newclass(lua_State* L, const char* name, const luaL_Reg* methods) {
   luaL_newmetatable(L, name);
   lua_newtable(L);
@@ -365,7 +387,7 @@ int luaopen_host(lua_State* L) {
   static const luaL_Reg recordmethods[] = {
       {"ptr", record_ptr}, {"data", record_data}, {"buffer", record_buffer},
       {"get", record_get}, {"set", record_set}, {"field", record_field},
-      {"setfield", record_setfield}, {"__gc", record_gc}, {nullptr, nullptr}};
+      {"setfield", record_setfield}, {nullptr, nullptr}};
   static const luaL_Reg functions[] = {
       {"buffer", host_buffer}, {"array", host_array}, {"volume", host_volume},
       {"record", host_record}, {"floatbits", host_floatbits}, {"bitsfloat", host_bitsfloat},

@@ -18,6 +18,9 @@
 // Records: rec:ptr() (the record), rec:data(), rec:buffer(), rec:get(k),
 // rec:set(k, value) (scalar k from data, in the record's type),
 // rec:field(name), rec:setfield(name, value) (the record's words).
+// A record keeps its buffer alive; a buffer whose storage was freed (its
+// finaliser called by a script) raises "buffer freed" instead of handing
+// out pointers or scalars.
 #pragma once
 
 #include <lua.hpp>

@@ -48,10 +48,13 @@ int vesseltree_info(lua_State* L) {
 }
 
 // vesseltree.load(tree, text) -> read: the text up to its first zero byte.
+// The text is taken before the tree is opened: turning a number into a
+// string can run the collector, and a script's finaliser may free the tree
+// then. Opening raises nothing, so a wrong text still raises first.
 int vesseltree_load(lua_State* L) {
-  vesseltree* tree = totree(L);
   size_t length = 0;
   const char* text = luaL_checklstring(L, 2, &length);
+  vesseltree* tree = totree(L);
   if (!tree) return raisemessage(L, "1 vesseltree 1 string required.");
   lua_pushboolean(L, parsetree(*tree, text, length));    // read
   return 1;

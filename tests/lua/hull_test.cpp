@@ -78,6 +78,10 @@ TEST_F(HullSurface, ArgumentErrors) {
       {"bad argument #2 to '?' (userdata expected, got userdata)", hull.init, p, host.buffer(1), 3, p, p},
       {"bad argument #3 to '?' (number expected, got string)", hull.init, p, p, "x", p, p},
       {"bad argument #5 to '?' (userdata expected, got table)", hull.init, p, p, 3, p, {}},
+      -- Arguments 1 and 2 are checked before 3 is taken, 3 before 4 and 5.
+      {"bad argument #2 to '?' (userdata expected, got table)", hull.init, p, {}, "x", {}, {}},
+      {"bad argument #3 to '?' (number expected, got string)", hull.init, p, p, "x", {}, {}},
+      {"bad argument #2 to '?' (number expected, got string)", hull.make, p, "x", 8, "y", "z", "w"},
       {make, hull.make},
       {make, hull.make, p, 8, 8},
       {"bad argument #1 to '?' (userdata expected, got nil)", hull.make, nil, 8, 8, 8, n = 6},

@@ -587,6 +587,8 @@ TEST_F(VesselCpr, PlaneErrors) {
     expect_error("2 luserdata (vertex32lit ptr) 1 int 1 float required", cpr.mprmesh, quad:ptr(), ribbon:ptr(), 2)
     expect_error("bad argument #1 to '?' (userdata expected, got boolean)", cpr.mprmesh, true, ribbon:ptr(), 2, 0)
     expect_error("bad argument #3 to '?' (number expected, got nil)", cpr.mprmesh, quad:ptr(), ribbon:ptr(), nil, 0)
+    expect_error("bad argument #3 to '?' (number expected, got string)",
+                 cpr.mprmesh, quad:ptr(), ribbon:ptr(), "n", "s", {}, {})   -- before the optional arrays
     -- Optional arrays are recognised by the count, never by nil.
     expect_error("bad argument #5 to '?' (userdata expected, got nil)", cpr.mprmesh, quad:ptr(), ribbon:ptr(), 2, 0, nil)
     expect_error("bad argument #6 to '?' (userdata expected, got number)",

@@ -244,4 +244,37 @@ TEST_F(VesselTree, CollectedTreesAndFinalisersHeldByScripts) {
   )lua");
 }
 
+// Turning a number text into a string can run the collector, and with it
+// a script's finaliser that frees the tree: such a load must find no tree
+// (and raise its message) rather than read the freed one.
+TEST_F(VesselTree, FinaliserFreeingTheTreeWhileItsTextIsTaken) {
+  run(R"lua(
+    local gc = getmetatable(vt.new()).__gc
+    local victim
+    local ran = 0
+    local function finaliser()
+      ran = ran + 1
+      if victim then gc(victim) end
+    end
+    collectgarbage("collect")
+    collectgarbage("setpause", 100)
+    collectgarbage("setstepmul", 1)   -- one finaliser per collector step
+    for i = 1, 1000 do getmetatable(newproxy(true)).__gc = finaliser end
+    local refused = 0
+    for i = 1, 50000 do
+      victim = vt.new()
+      local ok, err = pcall(vt.load, victim, 1e6 + i)
+      if not ok then
+        expect_eq("1 vesseltree 1 string required.", err)
+        refused = refused + 1
+      end
+    end
+    victim = nil
+    collectgarbage("setstepmul", 200)
+    collectgarbage("collect")
+    expect_eq(1000, ran, "finalisers run")
+    expect_eq(true, refused > 0, "loads that found their tree freed")
+  )lua");
+}
+
 }  // namespace
