@@ -7,7 +7,7 @@ namespace {
 
 // The node's points, when its range lies inside the tree's points.
 bool nodepoints(const vesseltree& tree, int32_t node, const vesselpoint** first, int32_t* count) {
-  if (node < 0 || size_t(node) >= tree.nodes.size()) return false;
+  if (!validnode(tree, node)) return false;
   const vesselnode& n = tree.nodes[size_t(node)];
   if (n.firstpoint < 0 || n.pointcount <= 0 ||
       int64_t(n.firstpoint) + n.pointcount > int64_t(tree.points.size()))

@@ -26,14 +26,15 @@ inline labelvolume openlabelvolume(const scalararray3d* volume) {
           {volume->sizex, volume->sizey, volume->sizez}};
 }
 
-// The index of voxel (x, y, z) of the first row (z, y) as `vectorptr3d`
-// forms it, wrapping modulo 2^32.
-inline uint32_t rowindex(const labelvolume& volume, uint32_t y, uint32_t z) {
+// The index (z * sizey + y) * sizex of the row (y, z) in 64-bit
+// arithmetic: exact inside a box cut by cuttoexisting; its low 32 bits
+// plus x are the index `vectorptr3d` forms for any (x, y, z).
+inline uint64_t rowindex(const labelvolume& volume, uint64_t y, uint64_t z) {
   return (z * volume.size[1] + y) * volume.size[0];
 }
 
 // The voxel's byte, or null for an index with no voxel.
-inline unsigned char* voxelat(const labelvolume& volume, uint32_t index) {
+inline unsigned char* voxelat(const labelvolume& volume, uint64_t index) {
   return index < volume.readable ? volume.data + index * volume.step : nullptr;
 }
 
@@ -47,4 +48,20 @@ struct boxrange {
 inline boxrange searchrange(int64_t c, int64_t h, uint32_t size) {
   const int64_t lo = std::max<int64_t>(c - h, 0);
   return {lo, std::min<int64_t>(lo + 2 * h, size)};
+}
+
+// Cuts a box (voxels from 0 up) to the voxels whose index, taken without
+// wrapping, can lie below `readable`; the others have no byte. Sizes that
+// promise more voxels than the array holds then cost no more than about
+// twice the array's voxels, and no index of the box wraps to a voxel that
+// is not its own.
+inline void cuttoexisting(const labelvolume& volume, boxrange box[3]) {
+  auto cut = [](boxrange& range, uint64_t readable, uint64_t step) {
+    if (step == 0) return;  // the box is empty along an earlier axis
+    const uint64_t end = readable / step + (readable % step != 0);
+    range.hi = std::min<int64_t>(range.hi, int64_t(end));
+  };
+  cut(box[0], volume.readable, 1);
+  cut(box[1], volume.readable, volume.size[0]);
+  cut(box[2], volume.readable, uint64_t(volume.size[0]) * volume.size[1]);
 }

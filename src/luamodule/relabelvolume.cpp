@@ -31,16 +31,17 @@ void relabelsphere(const labelvolume& volume, const float* centre, float radius,
   boxrange box[3];
   for (int a = 0; a < 3; ++a)
     box[a] = searchrange(truncint32(centre[a]), halfsize(radius, spacing[a]), volume.size[a]);
+  cuttoexisting(volume, box);
 
   for (int64_t vz = box[2].lo; vz < box[2].hi; ++vz) {
     const float dz = world[2] - float(vz) * spacing[2];
     for (int64_t vy = box[1].lo; vy < box[1].hi; ++vy) {
       const float dy = world[1] - float(vy) * spacing[1];
-      const uint32_t row = rowindex(volume, uint32_t(vy), uint32_t(vz));
+      const uint64_t row = rowindex(volume, uint64_t(vy), uint64_t(vz));
       for (int64_t vx = box[0].lo; vx < box[0].hi; ++vx) {
         const float dx = world[0] - float(vx) * spacing[0];
         if (!(squaredlength(dx, dy, dz) < radius2)) continue;
-        unsigned char* voxel = voxelat(volume, row + uint32_t(vx));
+        unsigned char* voxel = voxelat(volume, row + uint64_t(vx));
         if (!voxel || !*voxel) continue;
         const unsigned char* place = static_cast<const unsigned char*>(std::memchr(labels, *voxel, n));
         if (place) *voxel = uint8_t(first + uint64_t(place - labels));

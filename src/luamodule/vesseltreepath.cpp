@@ -6,23 +6,14 @@
 #include <cstring>
 #include <new>
 
+#include "squareddistance.h"
 #include "vesseltree.h"
 
 namespace {
 
-// (dx^2 + dy^2) + dz^2 of single-precision differences, summed in double
-// precision and rounded to single precision.
-float squareddistance(const float q[3], const vesselpoint& p) {
-  const float dx = q[0] - p.x;
-  const float dy = q[1] - p.y;
-  const float dz = q[2] - p.z;
-  return static_cast<float>((double(dx) * double(dx) + double(dy) * double(dy)) +
-                            double(dz) * double(dz));
-}
-
-// The same for four points at once, two lanes of doubles at a time; every
-// lane rounds exactly as squareddistance does.
-__m128 squareddistance4(__m128 dx, __m128 dy, __m128 dz) {
+// squaredlength for four points at once, two lanes of doubles at a time;
+// every lane rounds exactly as squaredlength does.
+__m128 squaredlength4(__m128 dx, __m128 dy, __m128 dz) {
   auto half = [](__m128d x, __m128d y, __m128d z) {
     return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z)));
   };
@@ -67,7 +58,7 @@ int32_t nearestpoint(const vesseltree& tree, const float q[3]) {
       const __m128 estimate =
           _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
       if (_mm_movemask_ps(_mm_cmpgt_ps(estimate, threshold)) == 0xF) continue;
-      const __m128 s = squareddistance4(dx, dy, dz);
+      const __m128 s = squaredlength4(dx, dy, dz);
       const __m128 closer = _mm_cmplt_ps(s, lanebest);
       const __m128i closermask = _mm_castps_si128(closer);
       lanebest = _mm_or_ps(_mm_and_ps(closer, s), _mm_andnot_ps(closer, lanebest));
@@ -87,7 +78,7 @@ int32_t nearestpoint(const vesseltree& tree, const float q[3]) {
     }
   }
   for (; i < count; ++i) {
-    const float s = squareddistance(q, points[i]);
+    const float s = squaredlength(q[0] - points[i].x, q[1] - points[i].y, q[2] - points[i].z);
     if (s < best) {
       best = s;
       result = int32_t(i);

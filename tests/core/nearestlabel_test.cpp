@@ -102,4 +102,22 @@ TEST(NearestLabel, VoxelsBeyondTheArrayAreUnlabelled) {
   EXPECT_EQ(nearestlabel(p, context), 7u);
 }
 
+// Sizes that promise more voxels than 32-bit indices reach: in a box a
+// voxel's index is taken whole, and the search ends soon.
+TEST(NearestLabel, SizesBeyondThirtyTwoBitIndices) {
+  // Voxel (1, 65536, 0) of rows of 65536 voxels has the index 2^32 + 1,
+  // which is not voxel 1.
+  hostvolume volume(4, 1, 1, {0, 7, 0, 0});
+  volume.record.sizex = 1u << 16;
+  volume.record.sizey = 1u << 17;
+  EXPECT_EQ(nearest(volume, 2, 65536, 0), 0u);
+  EXPECT_EQ(nearest(volume, 2, 0, 0), 7u);
+
+  hostvolume vast(4, 1, 1, {0, 0, 0, 0});
+  vast.record.sizex = vast.record.sizey = vast.record.sizez = UINT32_MAX;
+  EXPECT_EQ(nearest(vast, 3000, 3000, 3000), 0u);
+  vast.at(3, 0, 0) = 4;
+  EXPECT_EQ(nearest(vast, 0, 0, 3000), 4u);
+}
+
 }  // namespace

@@ -214,4 +214,25 @@ TEST(RelabelVolume, VoxelsBeyondTheArrayAreSkipped) {
   EXPECT_EQ(volume.labels(), (std::vector<int>{1, 10, 2, 2}));
 }
 
+// Sizes that promise more voxels than 32-bit indices reach: a voxel's
+// index is taken whole, so none stands for a voxel of the array's that is
+// not its own, and a huge sphere costs no more than the array's voxels.
+TEST(RelabelVolume, SizesBeyondThirtyTwoBitIndices) {
+  // Voxel (1, 4, 0) of rows of 2^30 voxels has the index 2^32 + 1, which
+  // is not voxel 1.
+  hostvolume volume(4, 1, 1, {1, 1, 1, 1});
+  volume.record.sizex = 1u << 30;
+  volume.record.sizey = 8;
+  relabelling in({{1, 4, 0, 1}}, {1, 1}, 1);
+  in.run(10, 0, 0, volume);
+  EXPECT_EQ(volume.labels(), (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_EQ(in.records.bytes(0, 3), (std::vector<int>{0, 0, 0}));
+
+  hostvolume vast(4, 1, 1, {1, 1, 2, 2});
+  vast.record.sizex = vast.record.sizey = vast.record.sizez = UINT32_MAX;
+  relabelling whole({{1.5f, 0, 0, 1e30f}}, {2, 1, 2}, 2);
+  whole.run(10, 0, 0, vast);
+  EXPECT_EQ(vast.labels(), (std::vector<int>{10, 10, 11, 11}));
+}
+
 }  // namespace
