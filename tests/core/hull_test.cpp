@@ -10,6 +10,12 @@
 
 #include "hullrun.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator aborts on impossible sizes unless it is told to
+// fail as the C heap does.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 namespace {
 
 // A volume of one voxel at (1, 2, 3) in 8 x 8 x 8: one block, 8 vertices,
@@ -203,9 +209,6 @@ TEST(HullMake, ReleasesItsScratchAndKeepsItsCursors) {
 }
 
 TEST(HullMake, ScratchThatCannotBeAllocatedGivesFalse) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's allocator aborts on impossible sizes";
-#else
   // Two slices of (2^31 + 1)^2 bytes: no heap has them. No voxel is read
   // before the scratch exists.
   hullrun run;
@@ -218,7 +221,6 @@ TEST(HullMake, ScratchThatCannotBeAllocatedGivesFalse) {
   EXPECT_EQ(run.state.occupancy[1], nullptr);
   EXPECT_EQ(run.state.vertexgrid[0], nullptr);
   EXPECT_EQ(run.state.vertexgrid[1], nullptr);
-#endif
 }
 
 // Address space reserved without memory: only the pages touched are real.
