@@ -138,7 +138,7 @@ end
 -- Any Lua value; a light userdata only as an honest record.
 function anyvalue(nolight)
   local kinds = {"nil", "boolean", "number", "number", "string", "numstring", "table", "function",
-                 "userdata", "record"}
+                 "userdata", "record", "forged"}
   local kind = pick(kinds)
   if kind == "nil" then return nil end
   if kind == "boolean" then return chance(0.5) end
@@ -147,6 +147,15 @@ function anyvalue(nolight)
   if kind == "numstring" then return tostring(int(-5, 20)) end
   if kind == "table" then return {} end
   if kind == "function" then return print end
+  if kind == "forged" then
+    -- A host record whose words are those of a box holding a tree.
+    local rec = host.array(2, 1, 1, 1)
+    rec:setfield("type", 0x4C425251)
+    rec:setfield("vectordim", 0)
+    rec:setfield("count", int(1, 2^20))
+    rec:setfield("stride", 0)
+    return rec
+  end
   if kind == "userdata" or nolight then return host.buffer(int(0, 64)) end
   return array(nil, nil, int(0, 8)):ptr()
 end
@@ -440,13 +449,11 @@ TEST_F(ScriptStress, Hull) {
   run(R"lua(
     seed(404)
     local hull = q.hull
-    local kept = {}  -- every buffer handed to hull.init stays alive
+    local current  -- the buffers the module holds: those of the last init that returned
     local function givebuffers()
       local function bytes() return pick({int(0, 40), int(0, 3000), int(20000, 400000)}) end
       local vb = host.buffer(bytes(), 16, int(0, 7))
       local ib = host.buffer(bytes(), 16, int(0, 7))
-      kept[#kept + 1] = vb
-      kept[#kept + 1] = ib
       local a, b = int(0, vb:size()), int(0, vb:size())
       if chance(0.7) then a, b = math.min(a, b), math.max(a, b) end
       if chance(0.5) then a, b = 0, vb:size() end
@@ -455,7 +462,9 @@ TEST_F(ScriptStress, Hull) {
       if chance(0.5) then c, d = 0, ib:size() end
       local stride = chance(0.7) and intarg(int(1, 8)) or intarg(int(-2, 2))
       local args = {n = 5, vb:ptr(a), vb:ptr(b), stride, ib:ptr(c), ib:ptr(d)}
-      call("init", hull.init, perturb(args, 5, {true, true, false, true, true}, true))
+      if call("init", hull.init, perturb(args, 5, {true, true, false, true, true}, true)) then
+        current = {vb, ib}
+      end
     end
     givebuffers()
     for _ = 1, rounds(6000) do
