@@ -54,10 +54,15 @@ inline boxrange searchrange(int64_t c, int64_t h, uint32_t size) {
 // wrapping, can lie below `readable`; the others have no byte. Sizes that
 // promise more voxels than the array holds then cost no more than about
 // twice the array's voxels, and no index of the box wraps to a voxel that
-// is not its own.
+// is not its own. A size of 0 leaves no voxel at all: the box is then
+// emptied on the later axes too, whose rows and slices the scans would
+// otherwise walk one by one, up to 2^32 of each.
 inline void cuttoexisting(const labelvolume& volume, boxrange box[3]) {
   auto cut = [](boxrange& range, uint64_t readable, uint64_t step) {
-    if (step == 0) return;  // the box is empty along an earlier axis
+    if (step == 0) {  // the box is empty along an earlier axis
+      range.hi = range.lo;
+      return;
+    }
     const uint64_t end = readable / step + (readable % step != 0);
     range.hi = std::min<int64_t>(range.hi, int64_t(end));
   };

@@ -13,12 +13,18 @@ struct userdatabox {
   void* object;
 };
 
-// Pushes a new box holding object; the caller sets its metatable.
+// The registry name of the metatable every box carries (that of the class
+// vesseltree, whose objects are the only boxes).
+constexpr const char* boxmetatable = "vesseltree";
+
+// Pushes a new box holding object; the caller sets its metatable
+// (boxmetatable).
 // May raise (memory error) like lua_newuserdata.
 userdatabox* pushbox(lua_State* L, uint32_t kind, void* object);
 
 // The box at a stack index: only a full userdata at least as large as a
-// box is read; null for every other value.
+// box and carrying boxmetatable is read; null for every other value.
+// Leaves the stack as it was.
 userdatabox* toboxat(lua_State* L, int index);
 
 // The box's object when box is one of the module's boxes of that kind.

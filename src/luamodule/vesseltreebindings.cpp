@@ -30,7 +30,7 @@ int vesseltree_gc(lua_State* L) {
 int vesseltree_new(lua_State* L) {
   // The box comes first, so that a raising allocation leaks no tree.
   userdatabox* box = pushbox(L, boxkind_vesseltree, nullptr);  // box
-  luaL_getmetatable(L, "vesseltree");                            // box mt
+  luaL_getmetatable(L, boxmetatable);                            // box mt
   lua_setmetatable(L, -2);                                       // box
   box->object = new (std::nothrow) vesseltree();
   if (!box->object) return raisemessage(L, "not enough memory");

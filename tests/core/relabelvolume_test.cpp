@@ -235,4 +235,25 @@ TEST(RelabelVolume, SizesBeyondThirtyTwoBitIndices) {
   EXPECT_EQ(vast.labels(), (std::vector<int>{10, 10, 11, 11}));
 }
 
+// A size of 0 leaves the volume without voxels, however far the other
+// sizes reach: a huge sphere then scans nothing, rather than walking the
+// rows and slices of an empty box one by one.
+TEST(RelabelVolume, ZeroSizeScansNothing) {
+  struct row {
+    uint32_t sizes[3];
+  };
+  const row rows[] = {{{0, UINT32_MAX, UINT32_MAX}}, {{4, 0, UINT32_MAX}}, {{0, 0, UINT32_MAX}}};
+  for (const row& r : rows) {
+    hostvolume volume(4, 1, 1, {1, 1, 1, 1});
+    volume.record.sizex = r.sizes[0];
+    volume.record.sizey = r.sizes[1];
+    volume.record.sizez = r.sizes[2];
+    relabelling in({{0, 0, 0, 1e30f}}, {1, 1}, 1);
+    in.run(10, 0, 0, volume);
+    EXPECT_EQ(volume.labels(), (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(in.keys.getfloat(3), 1e-30f);
+    EXPECT_EQ(in.records.bytes(0, 3), (std::vector<int>{0, 0, 0}));
+  }
+}
+
 }  // namespace

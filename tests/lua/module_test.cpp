@@ -37,16 +37,25 @@ TEST_F(LuaSurface, GlobalThatIsNotATablePropagatesTheLuaError) {
   EXPECT_NE(message, "");
 }
 
-// Only a full userdata at least as large as a box is read as one, and only
-// a box of the module with the wanted kind gives its object.
+// Only a full userdata at least as large as a box and carrying the boxes'
+// metatable is read as one, and only a box of the module with the wanted
+// kind gives its object.
 TEST_F(LuaSurface, UnboxRefusesEverythingButTheModulesBoxOfThatKind) {
+  run(R"(require "quorbel")");
   int object = 0;
   userdatabox* box = pushbox(L, boxkind_vesseltree, &object);  // box
+  luaL_getmetatable(L, boxmetatable);                           // box mt
+  lua_setmetatable(L, -2);                                      // box
   lua_setglobal(L, "box");
   auto* otherkind = static_cast<userdatabox*>(lua_newuserdata(L, sizeof(userdatabox)));
   *otherkind = *box;
   otherkind->kind = boxkind_vesseltree + 1;
+  luaL_getmetatable(L, boxmetatable);
+  lua_setmetatable(L, -2);
   lua_setglobal(L, "otherkind");
+  auto* nometatable = static_cast<userdatabox*>(lua_newuserdata(L, sizeof(userdatabox)));
+  *nometatable = *box;  // a box's words, but not one of the module's boxes
+  lua_setglobal(L, "nometatable");
   lua_pushlightuserdata(L, box);  // the bytes of a real box, as a light userdata
   lua_setglobal(L, "light");
   run(R"(
@@ -62,6 +71,7 @@ TEST_F(LuaSurface, UnboxRefusesEverythingButTheModulesBoxOfThatKind) {
   const row rows[] = {
       {"box", &object},      {"otherkind", nullptr}, {"light", nullptr}, {"other", nullptr},
       {"small", nullptr},    {"number", nullptr},    {"text", nullptr},  {"nothing", nullptr},
+      {"nometatable", nullptr},
   };
   for (const row& r : rows) {
     lua_getglobal(L, r.global);
@@ -71,4 +81,5 @@ TEST_F(LuaSurface, UnboxRefusesEverythingButTheModulesBoxOfThatKind) {
   EXPECT_EQ(unbox(nullptr, boxkind_vesseltree), nullptr);
   EXPECT_EQ(unbox(box, boxkind_vesseltree + 1), nullptr);
   EXPECT_EQ(lua_gettop(L), 0);
+  box->object = nullptr;  // the box's finaliser must not free this object
 }

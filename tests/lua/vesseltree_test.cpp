@@ -244,6 +244,32 @@ TEST_F(VesselTree, CollectedTreesAndFinalisersHeldByScripts) {
   )lua");
 }
 
+// A script can write any words into a host record, the marker and kind of
+// a box among them, and its count and stride then stand where a box keeps
+// its tree: such a userdata is still no tree, for any function that takes
+// one.
+TEST_F(VesselTree, HostRecordWithTheWordsOfABoxIsNoTree) {
+  run(R"lua(
+    local tree = vt.new()
+    local gc = getmetatable(tree).__gc
+    local forged = host.array("uint8", 1, 1, 1)
+    forged:setfield("type", 0x4C425251)  -- the word every box begins with
+    forged:setfield("vectordim", 0)      -- the kind of a tree
+    forged:setfield("count", 0x1234)     -- with stride: the object pointer
+    forged:setfield("stride", 0)
+    local p = host.array("float", 4, 4, 4):ptr()
+    expect_results({n = 0}, vt.info, forged)
+    expect_results({n = 0}, gc, forged)
+    expect_error("1 vesseltree 1 string required.", vt.load, forged, twonodes)
+    expect_error("1 vesseltree required.", vt.link, forged)
+    expect_error("1 vesseltree 1 luserdata (scalararray3d ptr) 3 float [3 float] required.",
+                 vt.pathto, forged, p, 0, 0, 0)
+    expect_error("1 vesseltree  1 float 3 (scalararray3d ptr) [3 float] required.",
+                 q.vesseltf.keypoints, forged, 1, p, p, p)
+    expect_results({false, 0, 0, n = 3}, vt.info, tree)
+  )lua");
+}
+
 // Turning a number text into a string can run the collector, and with it
 // a script's finaliser that frees the tree: such a load must find no tree
 // (and raise its message) rather than read the freed one.
