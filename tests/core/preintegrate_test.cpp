@@ -10,10 +10,13 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "contscalararray.h"
+#include "floatbits.h"
 #include "luamodule/preintegrate.h"
+#include "luamodule/unitstore.h"
 #include "scalarconvert.h"
 
 namespace {
@@ -175,6 +178,47 @@ TEST(Preintegrate, TableOverTheTransferFunctionAsTheReference) {
         EXPECT_EQ(expected, actual) << "out " << typenames[outtype] << " tf " << typenames[tftype]
                                     << " stride " << outstride;
       }
+}
+
+// Every value an entry can hold, in every type: the store of four lanes
+// writes what setvector writes.
+template <uint32_t type>
+void expectunitstoreassetvector(const std::vector<float>& values) {
+  const __m128 scale = _mm_set1_ps(typenorm[type].scale);
+  for (size_t k = 0; k + 4 <= values.size(); ++k) {
+    unsigned char expected[20], actual[20];
+    std::memset(expected, 0xA5, sizeof expected);
+    std::memset(actual, 0xA5, sizeof actual);
+    // One byte past a 16-byte boundary: host vectors need not be aligned.
+    setvector(expected + 1, type, &values[k], 4);
+    storeunit<type>(actual + 1, _mm_loadu_ps(&values[k]), scale);
+    if (std::memcmp(expected, actual, sizeof expected) != 0) {
+      ADD_FAILURE() << typenames[type] << ": " << values[k] << " (" << std::hex << bitsof(values[k])
+                    << ")";
+      return;
+    }
+  }
+}
+
+template <uint32_t... types>
+void expectunitstoresassetvector(const std::vector<float>& values, std::integer_sequence<uint32_t, types...>) {
+  (expectunitstoreassetvector<types>(values), ...);
+}
+
+TEST(UnitStore, EveryTypeAsSetvectorOverZeroToOne) {
+  std::vector<float> values;
+  // A sweep of the bit patterns from +0 to 1.0, and the neighbours of each
+  // multiple of 1/256, 1/255, 1/127 and 1/32767, where the byte rule and
+  // the truncations step.
+  for (uint32_t bits = 0; bits <= 0x3F800000; bits += 4099) values.push_back(floatof(bits));
+  for (float denominator : {256.0f, 255.0f, 127.0f, 32767.0f})
+    for (float k = 0; k <= denominator; ++k) {
+      const float v = k / denominator;
+      for (float w : {std::nextafter(v, 0.0f), v, std::nextafter(v, 1.0f)})
+        if (w <= 1.0f) values.push_back(w);
+    }
+  values.push_back(1.0f);
+  expectunitstoresassetvector(values, std::make_integer_sequence<uint32_t, scalartypecount>());
 }
 
 }  // namespace
