@@ -6,7 +6,9 @@
 //   convert/float_to_uint8 writes 16 Mi bytes (memcpy/16777216) and reads
 //   64 MiB (memcpy/67108864, readpass/67108864);
 //   preintegrate reports entries per second; one exponential per entry is
-//   the cost to compare with (exp_per_entry).
+//   the cost to compare with (exp_per_entry), and memcpy of the table's
+//   bytes (uint8/256: memcpy/262144, float/256: memcpy/1048576,
+//   uint8/1024: memcpy/4194304, float/1024: memcpy/16777216).
 #include <cmath>
 #include <vector>
 
@@ -83,6 +85,9 @@ void exp_per_entry(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(memcpybaseline)->Name("memcpy")->Arg(16 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond);
+// The bytes of the pre-integrated tables: 256 and 1024 entries squared, of
+// uint8 (4 bytes an entry) and float (16).
+BENCHMARK(memcpybaseline)->Name("memcpy")->Arg(256 << 10)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(readbaseline)->Name("readpass")->Arg(64 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(convert_uint8_to_float)->Name("convert/uint8_to_float")->Unit(benchmark::kMillisecond);
 BENCHMARK(convert_float_to_uint8)->Name("convert/float_to_uint8")->Unit(benchmark::kMillisecond);
