@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "baseline.h"
+#include "typepairrun.h"
 #include "contscalararray.h"
 #include "luamodule/preintegrate.h"
 #include "scalarconvert.h"
@@ -22,24 +23,11 @@ namespace {
 
 constexpr uint32_t scalars = 16u << 20;
 
-template <typename Out, typename In>
-void convertrun(benchmark::State& state, uint32_t outtype, uint32_t intype) {
-  std::vector<In> in(scalars, In(1));
-  std::vector<Out> out(scalars, Out(0));
-  const scalararray sarrayIn = {intype, 4, scalars / 4, 4, in.data()};
-  const scalararray sarrayOut = {outtype, 4, scalars / 4, 4, out.data()};
-  for (auto _ : state) {
-    convert(&sarrayOut, &sarrayIn);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * scalars);
-}
-
 void convert_uint8_to_float(benchmark::State& state) {
-  convertrun<float, uint8_t>(state, type_float, type_uint8);
+  typepairrun<float, uint8_t>(state, type_float, type_uint8, convert);
 }
 void convert_float_to_uint8(benchmark::State& state) {
-  convertrun<uint8_t, float>(state, type_uint8, type_float);
+  typepairrun<uint8_t, float>(state, type_uint8, type_float, convert);
 }
 
 void unop_copy_float(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "baseline.h"
+#include "typepairrun.h"
 #include "scalarcast.h"
 #include "scalarregions.h"
 
@@ -69,25 +70,11 @@ void clearregion_float4_box192(benchmark::State& s) {
   clearregionrun<float>(s, type_float, 4, boxside);
 }
 
-constexpr uint32_t scalars = 16u << 20;
-
-template <typename Out, typename In>
-void castrun(benchmark::State& state, uint32_t outtype, uint32_t intype) {
-  std::vector<In> in(scalars, In(1));
-  std::vector<Out> out(scalars, Out(0));
-  const scalararray sarrayIn = {intype, 4, scalars / 4, 4, in.data()};
-  const scalararray sarrayOut = {outtype, 4, scalars / 4, 4, out.data()};
-  for (auto _ : state) {
-    cast(&sarrayOut, &sarrayIn);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * scalars);
-}
 void typecast_uint8_to_float(benchmark::State& s) {
-  castrun<float, uint8_t>(s, type_float, type_uint8);
+  typepairrun<float, uint8_t>(s, type_float, type_uint8, cast);
 }
 void typecast_float_to_int32(benchmark::State& s) {
-  castrun<int32_t, float>(s, type_int32, type_float);
+  typepairrun<int32_t, float>(s, type_int32, type_float, cast);
 }
 
 }  // namespace
