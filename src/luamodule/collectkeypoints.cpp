@@ -35,7 +35,7 @@ bool collectkeypoints(const vesseltree& tree, int32_t node, void* context) {
 
   float prev[3] = {start->x, start->y, start->z};
   uint32_t prevlabel = nearestlabel(prev, search);
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = start == points ? 1 : 0; i < count; ++i) {
     const float p[3] = {points[i].x, points[i].y, points[i].z};
     const uint32_t label = nearestlabel(p, search);
     if (label != prevlabel) {

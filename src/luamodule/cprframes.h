@@ -6,6 +6,11 @@
 
 #include "contscalararray.h"
 
+// Whether an array can hold frames: float vector4, stride 4.
+inline bool isframesarray(const scalararray* frames) {
+  return frames->type == type_float && frames->vectordim == 4 && frames->stride == 4;
+}
+
 // Writes a unit vector perpendicular to in (three floats) into out.
 void perpendicular(float* out, const float* in);
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "cprframes.h"
 #include "cprlanes.h"
 #include "cprpathpoint.h"
 #include "vertex32lit.h"
@@ -137,8 +138,7 @@ int32_t cprmprmesh(void* vertices, const void* ribbon, uint32_t n, float s, cons
   matrix4x4 m;
   if (!cprmprframe(&m, ribbon, n, s, segment, fraction)) return 0;
   const uint64_t pairs = uint64_t(*segment) + 2;
-  if (frames && frames->type == type_float && frames->vectordim == 4 && frames->stride == 4 &&
-      frames->count >= 4 * pairs) {
+  if (frames && isframesarray(frames) && frames->count >= 4 * pairs) {
     const float* data = static_cast<const float*>(frames->data);
     if (isaligned16(data)) {
       framesbetween<true>(m, data, *segment, *fraction);

@@ -139,7 +139,6 @@ uint32_t hullstate::hullmake(const void* volume, int32_t bytes, int32_t sizex, i
     hullrelease();
     return 0;
   }
-  currentslice = 1;
   const int32_t nbz = blockcount[2];
   for (int32_t k = 0; k < nbz; ++k) {
     hullclassify(k);

@@ -34,6 +34,14 @@ inline uint32_t checkuint32(lua_State* L, int i) { return integerbits(luaL_check
 // Argument i as a single-precision float.
 inline float checkfloat(lua_State* L, int i) { return static_cast<float>(luaL_checknumber(L, i)); }
 
+// The optional spacing group at arguments first..first+2, taken only when
+// the call reaches the last of them; 1, 1, 1 otherwise.
+inline void takespacing(lua_State* L, int first, float* spacing) {
+  spacing[0] = spacing[1] = spacing[2] = 1.0f;
+  if (lua_gettop(L) < first + 2) return;
+  for (int a = 0; a < 3; ++a) spacing[a] = checkfloat(L, first + a);
+}
+
 // Argument i as a light userdata (raises the Lua library's argument error
 // for any other value).
 inline void* checkpointer(lua_State* L, int i) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "recordstorage.h"
 #include "scalarconvert.h"
 #include "scalarruns.h"
 #include "unitstore.h"
@@ -174,14 +175,11 @@ const auto tablebuildtable = tablebuilders(std::make_integer_sequence<uint32_t, 
 // Whether the storage of the first count vectors of out meets that of the
 // first tfcount vectors of tf.
 bool overlaps(const scalararray* out, uint64_t count, const scalararray* tf, uint64_t tfcount) {
-  const auto storage = [](const scalararray* array, uint64_t vectors) {
-    const uintptr_t start = reinterpret_cast<uintptr_t>(array->data);
-    const uint64_t bytes =
-        vectors == 0 ? 0 : ((vectors - 1) * array->stride + array->vectordim) * typesize[array->type];
-    return std::pair<uintptr_t, uint64_t>(start, bytes);
-  };
-  const auto [outstart, outbytes] = storage(out, count);
-  const auto [tfstart, tfbytes] = storage(tf, tfcount);
+  using wide = unsigned __int128;
+  const wide outstart = reinterpret_cast<uintptr_t>(out->data);
+  const wide tfstart = reinterpret_cast<uintptr_t>(tf->data);
+  const wide outbytes = stridedbytes(out, count);
+  const wide tfbytes = stridedbytes(tf, tfcount);
   return outbytes != 0 && tfbytes != 0 && outstart < tfstart + tfbytes && tfstart < outstart + outbytes;
 }
 

@@ -11,14 +11,22 @@
 
 #include "contscalararray.h"
 
+// Bytes from `data` to the end of the first `vectors` vectors walked by
+// the stride (0 for none); `type` must be a scalar type.
+inline unsigned __int128 stridedbytes(const scalararray* array, uint64_t vectors) {
+  if (vectors == 0) return 0;
+  using wide = unsigned __int128;
+  return (wide(vectors - 1) * array->stride + array->vectordim) * typesize[array->type];
+}
+
 // Bytes of the storage; 0 for an unknown `type`, for `count` 0 and for a
 // record whose storage would run past the end of the address space.
 inline uint64_t storagebytes(const scalararray* array) {
   if (array->type >= scalartypecount || array->count == 0) return 0;
   using wide = unsigned __int128;
-  const wide packed = wide(array->count) * array->vectordim;
-  const wide strided = wide(array->count - 1) * array->stride + array->vectordim;
-  const wide bytes = (packed < strided ? packed : strided) * typesize[array->type];
+  const wide packed = wide(array->count) * array->vectordim * typesize[array->type];
+  const wide strided = stridedbytes(array, array->count);
+  const wide bytes = packed < strided ? packed : strided;
   const wide room = wide(UINTPTR_MAX - reinterpret_cast<uintptr_t>(array->data));
   return bytes <= room ? uint64_t(bytes) : 0;
 }

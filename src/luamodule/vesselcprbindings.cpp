@@ -10,10 +10,6 @@
 
 namespace {
 
-bool isframesarray(const scalararray* frames) {
-  return frames->type == type_float && frames->vectordim == 4 && frames->stride == 4;
-}
-
 // vesselcpr.path(frames, pathpoints, angle, flatten) -> halfwidth | nothing
 int vesselcpr_path(lua_State* L) {
   if (lua_gettop(L) < 4)

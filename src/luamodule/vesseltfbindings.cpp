@@ -8,14 +8,6 @@
 
 namespace {
 
-// Arguments first..first+2 as the spacing when the call reaches the last
-// of them; 1, 1, 1 otherwise.
-void takespacing(lua_State* L, int first, float* spacing) {
-  spacing[0] = spacing[1] = spacing[2] = 1.0f;
-  if (lua_gettop(L) < first + 2) return;
-  for (int a = 0; a < 3; ++a) spacing[a] = checkfloat(L, first + a);
-}
-
 // vesseltf.keypoints(tree, radius, volume, keys, lists [, sx, sy, sz])
 //   -> count of keypoints written | nothing when the search fails
 int vesseltf_keypoints(lua_State* L) {

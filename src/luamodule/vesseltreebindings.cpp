@@ -76,9 +76,8 @@ int vesseltree_pathto(lua_State* L) {
     return raisemessage(L, "1 vesseltree 1 luserdata (scalararray3d ptr) 3 float [3 float] required.");
   const auto* out = static_cast<const scalararray*>(checkpointer(L, 2));
   const float q[3] = {checkfloat(L, 3), checkfloat(L, 4), checkfloat(L, 5)};
-  float spacing[3] = {1.0f, 1.0f, 1.0f};
-  if (lua_gettop(L) >= 8)
-    for (int i = 0; i < 3; ++i) spacing[i] = checkfloat(L, 6 + i);
+  float spacing[3];
+  takespacing(L, 6, spacing);
   int32_t offset = 0;
   const int32_t length = pathtopoint(*tree, q, spacing, out, &offset);
   if (length < 0) return 0;
