@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "debugchannel.h"
 #include "floattoint.h"
+#include "percomponent.h"
+#include "typetable.h"
 
 const uint32_t typesize[scalartypecount] = {4, 1, 1, 2, 2, 4, 4};
 const uint32_t typesigned[scalartypecount] = {1, 1, 0, 1, 0, 1, 0};
@@ -45,71 +48,48 @@ template <typename T>
 bool movescalars(void* to, const void* from, uint32_t vectordim) {
   char* out = static_cast<char*>(to);
   const char* in = static_cast<const char*>(from);
-  switch (vectordim) {
-    case 4: std::memcpy(out + 3 * sizeof(T), in + 3 * sizeof(T), sizeof(T)); [[fallthrough]];
-    case 3: std::memcpy(out + 2 * sizeof(T), in + 2 * sizeof(T), sizeof(T)); [[fallthrough]];
-    case 2: std::memcpy(out + 1 * sizeof(T), in + 1 * sizeof(T), sizeof(T)); [[fallthrough]];
-    case 1: std::memcpy(out, in, sizeof(T)); return true;
-    default: return false;
-  }
+  return percomponent(vectordim, [&](uint32_t c) {
+    std::memcpy(out + c * sizeof(T), in + c * sizeof(T), sizeof(T));
+  });
 }
 
-// One member per case of vectordim, unrolled; other vectordims do nothing.
+// Floats are moved as they are; other vectordims do nothing.
 template <typename T>
 void typeload(float* out, const void* vec, uint32_t vectordim) {
-  T s[4];
-  if (!movescalars<T>(s, vec, vectordim)) return;
-  switch (vectordim) {
-    case 4: out[3] = loadscalar<T>(s[3]); [[fallthrough]];
-    case 3: out[2] = loadscalar<T>(s[2]); [[fallthrough]];
-    case 2: out[1] = loadscalar<T>(s[1]); [[fallthrough]];
-    case 1: out[0] = loadscalar<T>(s[0]);
+  if constexpr (std::is_same_v<T, float>) {
+    movescalars<float>(out, vec, vectordim);
+  } else {
+    T s[4];
+    if (!movescalars<T>(s, vec, vectordim)) return;
+    percomponent(vectordim, [&](uint32_t c) { out[c] = loadscalar<T>(s[c]); });
   }
 }
 
 template <typename T>
 void typestore(void* vec, const float* in, uint32_t vectordim) {
-  T s[4];
-  switch (vectordim) {
-    case 4: s[3] = truncstore<T>(in[3]); [[fallthrough]];
-    case 3: s[2] = truncstore<T>(in[2]); [[fallthrough]];
-    case 2: s[1] = truncstore<T>(in[1]); [[fallthrough]];
-    case 1: s[0] = truncstore<T>(in[0]); break;
-    default: return;
+  if constexpr (std::is_same_v<T, float>) {
+    movescalars<float>(vec, in, vectordim);
+  } else {
+    T s[4];
+    if (!percomponent(vectordim, [&](uint32_t c) { s[c] = truncstore<T>(in[c]); })) return;
+    movescalars<T>(vec, s, vectordim);
   }
-  movescalars<T>(vec, s, vectordim);
 }
 
-void floatcopy(float* out, const void* vec, uint32_t vectordim) {
-  movescalars<float>(out, vec, vectordim);
-}
-void floatcopy(void* vec, const float* in, uint32_t vectordim) {
-  movescalars<float>(vec, in, vectordim);
-}
-
-const auto typeload_int8 = typeload<int8_t>;
-const auto typeload_uint8 = typeload<uint8_t>;
-const auto typeload_int16 = typeload<int16_t>;
-const auto typeload_uint16 = typeload<uint16_t>;
-const auto typeload_int32 = typeload<int32_t>;
-const auto typeload_uint32 = typeload<uint32_t>;
-// The 8- and 16-bit stores move the low bits of a 32-bit truncation, the
-// same for the signed and the unsigned type of one width.
-const auto typestore_8bit = typestore<uint8_t>;
-const auto typestore_16bit = typestore<uint16_t>;
-const auto typestore_int32 = typestore<int32_t>;
-const auto typestore_uint32 = typestore<uint32_t>;
+struct typeloadfamily {
+  template <typename T>
+  static constexpr typeloadfn member = typeload<T>;
+};
+struct typestorefamily {
+  template <typename T>
+  static constexpr typestorefn member = typestore<T>;
+};
 
 }  // namespace
 
-const typeloadfn typeloadtable[scalartypecount] = {
-    static_cast<typeloadfn>(floatcopy), typeload_int8, typeload_uint8, typeload_int16,
-    typeload_uint16, typeload_int32, typeload_uint32,
-};
-const typestorefn typestoretable[scalartypecount] = {
-    static_cast<typestorefn>(floatcopy), typestore_8bit, typestore_8bit, typestore_16bit,
-    typestore_16bit, typestore_int32, typestore_uint32,
-};
+const std::array<typeloadfn, scalartypecount> typeloadtable = typetable<typeloadfamily>();
+const std::array<typestorefn, scalartypecount> typestoretable =
+    typetable<typestorefamily, storemember>();
 
 void* vectorptr(const scalararray* array, uint32_t i) {
   if (i >= array->count) return nullptr;
@@ -121,22 +101,6 @@ void* vectorptr3d(const scalararray3d* array, const uint32_t* coord) {
   uint32_t k = (coord[2] * array->sizey + coord[1]) * array->sizex + coord[0];
   return vectorptr(&array->array, k);
 }
-
-namespace {
-
-// Calls each(c) for the components c below vectordim (1 to 4), unrolled
-// per case; nothing for any other vectordim.
-template <typename F>
-void percomponent(uint32_t vectordim, F each) {
-  switch (vectordim) {
-    case 4: each(3); [[fallthrough]];
-    case 3: each(2); [[fallthrough]];
-    case 2: each(1); [[fallthrough]];
-    case 1: each(0);
-  }
-}
-
-}  // namespace
 
 void getvector(float* out, uint32_t type, const void* vec, uint32_t vectordim) {
   float scratch[4];

@@ -3,6 +3,7 @@
 // normalised floats, aligned scratch memory and the consistency checks.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
@@ -70,8 +71,8 @@ extern const typenormrow typenorm[scalartypecount];
 // Load or store 1 to 4 scalars as floats: (destination, source, vectordim).
 using typeloadfn = void (*)(float* out, const void* vec, uint32_t vectordim);
 using typestorefn = void (*)(void* vec, const float* in, uint32_t vectordim);
-extern const typeloadfn typeloadtable[scalartypecount];
-extern const typestorefn typestoretable[scalartypecount];
+extern const std::array<typeloadfn, scalartypecount> typeloadtable;
+extern const std::array<typestorefn, scalartypecount> typestoretable;
 
 // Address of vector i taken `vectordim` scalars apart (not by `stride`);
 // null at or beyond `count`.

@@ -5,6 +5,7 @@
 #include "checks.h"
 #include "floattoint.h"
 #include "typerun.h"
+#include "typetable.h"
 
 namespace {
 
@@ -29,65 +30,17 @@ void typecast(const scalararray* sarrayOut, const scalararray* sarrayIn) {
   typerun<Out, In>(sarrayOut, sarrayIn, castscalar<Out, In>(), line_typecast);
 }
 
-// One member per distinct bit movement: a narrowing store keeps the low
-// bits whatever the signedness, a widening load depends only on the
-// input's signedness, so the unsigned type of a width stands for both.
-constexpr typecastfn typecast_floatfromfloat = typecast<float, float>;
-constexpr typecastfn typecast_floatfromint8 = typecast<float, int8_t>;
-constexpr typecastfn typecast_floatfromuint8 = typecast<float, uint8_t>;
-constexpr typecastfn typecast_floatfromint16 = typecast<float, int16_t>;
-constexpr typecastfn typecast_floatfromuint16 = typecast<float, uint16_t>;
-constexpr typecastfn typecast_floatfromint32 = typecast<float, int32_t>;
-constexpr typecastfn typecast_floatfromuint32 = typecast<float, uint32_t>;
-constexpr typecastfn typecast_8bitfromfloat = typecast<uint8_t, float>;
-constexpr typecastfn typecast_8bitfrom8bit = typecast<uint8_t, uint8_t>;
-constexpr typecastfn typecast_8bitfrom16bit = typecast<uint8_t, uint16_t>;
-constexpr typecastfn typecast_8bitfrom32bit = typecast<uint8_t, uint32_t>;
-constexpr typecastfn typecast_16bitfromfloat = typecast<uint16_t, float>;
-constexpr typecastfn typecast_16bitfromint8 = typecast<uint16_t, int8_t>;
-constexpr typecastfn typecast_16bitfromuint8 = typecast<uint16_t, uint8_t>;
-constexpr typecastfn typecast_16bitfrom16bit = typecast<uint16_t, uint16_t>;
-constexpr typecastfn typecast_16bitfrom32bit = typecast<uint16_t, uint32_t>;
-constexpr typecastfn typecast_int32fromfloat = typecast<int32_t, float>;
-constexpr typecastfn typecast_uint32fromfloat = typecast<uint32_t, float>;
-constexpr typecastfn typecast_32bitfromint8 = typecast<uint32_t, int8_t>;
-constexpr typecastfn typecast_32bitfromuint8 = typecast<uint32_t, uint8_t>;
-constexpr typecastfn typecast_32bitfromint16 = typecast<uint32_t, int16_t>;
-constexpr typecastfn typecast_32bitfromuint16 = typecast<uint32_t, uint16_t>;
-constexpr typecastfn typecast_32bitfrom32bit = typecast<uint32_t, uint32_t>;
+struct typecastfamily {
+  template <typename Out, typename In>
+  static constexpr typecastfn member = typecast<Out, In>;
+};
 
 }  // namespace
 
-// Rows by output type, columns by input type, both in scalartype order.
-const typecastfn typecasttable[scalartypecount * scalartypecount] = {
-    typecast_floatfromfloat, typecast_floatfromint8,   typecast_floatfromuint8,
-    typecast_floatfromint16, typecast_floatfromuint16, typecast_floatfromint32,
-    typecast_floatfromuint32,
-
-    typecast_8bitfromfloat,  typecast_8bitfrom8bit,    typecast_8bitfrom8bit,
-    typecast_8bitfrom16bit,  typecast_8bitfrom16bit,   typecast_8bitfrom32bit,
-    typecast_8bitfrom32bit,
-
-    typecast_8bitfromfloat,  typecast_8bitfrom8bit,    typecast_8bitfrom8bit,
-    typecast_8bitfrom16bit,  typecast_8bitfrom16bit,   typecast_8bitfrom32bit,
-    typecast_8bitfrom32bit,
-
-    typecast_16bitfromfloat, typecast_16bitfromint8,   typecast_16bitfromuint8,
-    typecast_16bitfrom16bit, typecast_16bitfrom16bit,  typecast_16bitfrom32bit,
-    typecast_16bitfrom32bit,
-
-    typecast_16bitfromfloat, typecast_16bitfromint8,   typecast_16bitfromuint8,
-    typecast_16bitfrom16bit, typecast_16bitfrom16bit,  typecast_16bitfrom32bit,
-    typecast_16bitfrom32bit,
-
-    typecast_int32fromfloat, typecast_32bitfromint8,   typecast_32bitfromuint8,
-    typecast_32bitfromint16, typecast_32bitfromuint16, typecast_32bitfrom32bit,
-    typecast_32bitfrom32bit,
-
-    typecast_uint32fromfloat, typecast_32bitfromint8,  typecast_32bitfromuint8,
-    typecast_32bitfromint16, typecast_32bitfromuint16, typecast_32bitfrom32bit,
-    typecast_32bitfrom32bit,
-};
+// Rows by output type, columns by input type, both in scalartype order;
+// 23 distinct members, shared by the casts' bit-movement rule.
+const std::array<typecastfn, scalartypecount * scalartypecount> typecasttable =
+    typepairtable<typecastfamily, castpairmember>();
 
 uint32_t cast(const scalararray* sarrayOut, const scalararray* sarrayIn) {
   const uint32_t out = sarrayOut->type;

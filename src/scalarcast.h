@@ -3,6 +3,7 @@
 // float, rounded to float), with no scaling and no clamping.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "contscalararray.h"
@@ -12,7 +13,7 @@
 using typecastfn = void (*)(const scalararray* sarrayOut, const scalararray* sarrayIn);
 
 // Index: output type * 7 + input type.
-extern const typecastfn typecasttable[scalartypecount * scalartypecount];
+extern const std::array<typecastfn, scalartypecount * scalartypecount> typecasttable;
 
 // The dispatcher: picks the member by the two records' types. 0 when done;
 // 1, with nothing written, when a type is not a scalar type or the input's

@@ -10,6 +10,7 @@
 
 #include "checks.h"
 #include "typerun.h"
+#include "typetable.h"
 
 namespace {
 
@@ -213,14 +214,13 @@ void typeconvert(const scalararray* sarrayOut, const void* outpair, const scalar
       line_typeconvert);
 }
 
-template <size_t... index>
-constexpr std::array<typeconvertfn, sizeof...(index)> converttable(std::index_sequence<index...>) {
-  return {typeconvert<scalarof<index / scalartypecount>, scalarof<index % scalartypecount>>...};
-}
+struct typeconvertfamily {
+  template <typename Out, typename In>
+  static constexpr typeconvertfn member = typeconvert<Out, In>;
+};
 
-// Index: output type * 7 + input type.
-constexpr auto typeconverttable =
-    converttable(std::make_index_sequence<scalartypecount * scalartypecount>());
+// Index: output type * 7 + input type; every pair maps its own ranges.
+constexpr auto typeconverttable = typepairtable<typeconvertfamily>();
 
 }  // namespace
 

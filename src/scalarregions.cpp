@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "checks.h"
+#include "typetable.h"
 
 namespace {
 
@@ -76,14 +77,14 @@ uint32_t copy3d(uint32_t op, regiondesc<2>* desc, const scalararray* ret,
   return 0;
 }
 
-constexpr clear3dfn clear3d_float = clear3d<float>;
-constexpr clear3dfn clear3d_8bit = clear3d<uint8_t>;
-constexpr clear3dfn clear3d_16bit = clear3d<uint16_t>;
-constexpr clear3dfn clear3d_32bit = clear3d<uint32_t>;
-constexpr copy3dfn copy3d_float = copy3d<float>;
-constexpr copy3dfn copy3d_8bit = copy3d<uint8_t>;
-constexpr copy3dfn copy3d_16bit = copy3d<uint16_t>;
-constexpr copy3dfn copy3d_32bit = copy3d<uint32_t>;
+struct clear3dfamily {
+  template <typename T>
+  static constexpr clear3dfn member = clear3d<T>;
+};
+struct copy3dfamily {
+  template <typename T>
+  static constexpr copy3dfn member = copy3d<T>;
+};
 
 bool multiply(uint64_t a, uint64_t b, uint64_t& product) {
   return !__builtin_mul_overflow(a, b, &product);
@@ -137,14 +138,8 @@ bool placearray(const regionplace& place, const regionsize& size, bool empty, ui
 
 }  // namespace
 
-const clear3dfn clear3dtable[scalartypecount] = {
-    clear3d_float, clear3d_8bit, clear3d_8bit, clear3d_16bit,
-    clear3d_16bit, clear3d_32bit, clear3d_32bit,
-};
-const copy3dfn copy3dtable[scalartypecount] = {
-    copy3d_float, copy3d_8bit, copy3d_8bit, copy3d_16bit,
-    copy3d_16bit, copy3d_32bit, copy3d_32bit,
-};
+const std::array<clear3dfn, scalartypecount> clear3dtable = typetable<clear3dfamily, widthmember>();
+const std::array<copy3dfn, scalartypecount> copy3dtable = typetable<copy3dfamily, widthmember>();
 
 template <uint32_t arrays>
 bool fillregion(regiondesc<arrays>& desc, scalararray (&placed)[arrays],

@@ -3,6 +3,7 @@
 // the dispatcher that places a box of a volume in a descriptor.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "contscalararray.h"
@@ -64,8 +65,8 @@ void walkregion(regiondesc<arrays>& desc, unsigned char* (&walk)[arrays], const 
 using clear3dfn = uint32_t (*)(uint32_t op, regiondesc<1>* desc, const scalararray* ret);
 using copy3dfn = uint32_t (*)(uint32_t op, regiondesc<2>* desc, const scalararray* ret,
                               const scalararray* arg0);
-extern const clear3dfn clear3dtable[scalartypecount];
-extern const copy3dfn copy3dtable[scalartypecount];
+extern const std::array<clear3dfn, scalartypecount> clear3dtable;
+extern const std::array<copy3dfn, scalartypecount> copy3dtable;
 
 // Where one array's box lies: its volume and the box's first vector.
 struct regionplace {

@@ -1,5 +1,7 @@
 #include "scalarruns.h"
 
+#include "typetable.h"
+
 namespace {
 
 // Clearing and copying move bits: one member per scalar width.
@@ -57,25 +59,19 @@ uint32_t copy1d(uint32_t op, rundesc<2>* desc, const scalararray* ret, const sca
   return 0;
 }
 
-const auto clear1d_float = clear1d<float>;
-const auto clear1d_8bit = clear1d<uint8_t>;
-const auto clear1d_16bit = clear1d<uint16_t>;
-const auto clear1d_32bit = clear1d<uint32_t>;
-const auto copy1d_float = copy1d<float>;
-const auto copy1d_8bit = copy1d<uint8_t>;
-const auto copy1d_16bit = copy1d<uint16_t>;
-const auto copy1d_32bit = copy1d<uint32_t>;
+struct clear1dfamily {
+  template <typename T>
+  static constexpr clear1dfn member = clear1d<T>;
+};
+struct copy1dfamily {
+  template <typename T>
+  static constexpr copy1dfn member = copy1d<T>;
+};
 
 }  // namespace
 
-const clear1dfn clear1dtable[scalartypecount] = {
-    clear1d_float, clear1d_8bit, clear1d_8bit, clear1d_16bit,
-    clear1d_16bit, clear1d_32bit, clear1d_32bit,
-};
-const copy1dfn copy1dtable[scalartypecount] = {
-    copy1d_float, copy1d_8bit, copy1d_8bit, copy1d_16bit,
-    copy1d_16bit, copy1d_32bit, copy1d_32bit,
-};
+const std::array<clear1dfn, scalartypecount> clear1dtable = typetable<clear1dfamily, widthmember>();
+const std::array<copy1dfn, scalartypecount> copy1dtable = typetable<copy1dfamily, widthmember>();
 
 uint32_t unop(const scalararray* ret, uint32_t op, const scalararray* arg0) {
   // Compact shaping: a compact ret with an input laid out like it, or with

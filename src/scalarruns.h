@@ -2,11 +2,13 @@
 // the clear and copy run kernels with their per-type tables.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "checks.h"
 #include "contscalararray.h"
+#include "percomponent.h"
 
 enum scalarop : uint32_t {
   op_clear = 0,
@@ -79,43 +81,25 @@ void writescalar(T* at, T v) {
 // `vectordim` 1 to 4 and returns false, writing nothing, for any other.
 template <typename T>
 bool clearvector(T* ret, uint32_t vectordim) {
-  switch (vectordim) {
-    case 4: writescalar(ret + 3, T(0)); [[fallthrough]];
-    case 3: writescalar(ret + 2, T(0)); [[fallthrough]];
-    case 2: writescalar(ret + 1, T(0)); [[fallthrough]];
-    case 1: writescalar(ret, T(0)); return true;
-    default: return false;
-  }
+  return percomponent(vectordim, [&](uint32_t c) { writescalar(ret + c, T(0)); });
 }
 
 template <typename T>
 bool copyvector(T* ret, const T* arg0, uint32_t vectordim) {
-  switch (vectordim) {
-    case 4: writescalar(ret + 3, readscalar(arg0 + 3)); [[fallthrough]];
-    case 3: writescalar(ret + 2, readscalar(arg0 + 2)); [[fallthrough]];
-    case 2: writescalar(ret + 1, readscalar(arg0 + 1)); [[fallthrough]];
-    case 1: writescalar(ret, readscalar(arg0)); return true;
-    default: return false;
-  }
+  return percomponent(vectordim, [&](uint32_t c) { writescalar(ret + c, readscalar(arg0 + c)); });
 }
 
 template <typename T>
 bool broadcastvector(T* ret, const T* arg0, uint32_t vectordim) {
   const T v = readscalar(arg0);
-  switch (vectordim) {
-    case 4: writescalar(ret + 3, v); [[fallthrough]];
-    case 3: writescalar(ret + 2, v); [[fallthrough]];
-    case 2: writescalar(ret + 1, v); [[fallthrough]];
-    case 1: writescalar(ret, v); return true;
-    default: return false;
-  }
+  return percomponent(vectordim, [&](uint32_t c) { writescalar(ret + c, v); });
 }
 
 using clear1dfn = uint32_t (*)(uint32_t op, rundesc<1>* desc, const scalararray* ret);
 using copy1dfn = uint32_t (*)(uint32_t op, rundesc<2>* desc, const scalararray* ret,
                               const scalararray* arg0);
-extern const clear1dfn clear1dtable[scalartypecount];
-extern const copy1dfn copy1dtable[scalartypecount];
+extern const std::array<clear1dfn, scalartypecount> clear1dtable;
+extern const std::array<copy1dfn, scalartypecount> copy1dtable;
 
 // The one-input dispatcher: copies arg0 into ret (op 1) over the smaller of
 // the two counts. 0 when done, 1 when refused with nothing written.

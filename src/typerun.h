@@ -9,16 +9,12 @@
 
 #include "checks.h"
 #include "contscalararray.h"
+#include "percomponent.h"
 #include "scalarruns.h"
 
 template <typename Out, typename In, typename Scalar>
 void typevector(Out* out, const In* in, uint32_t vectordim, const Scalar& scalar) {
-  switch (vectordim) {
-    case 4: writescalar(out + 3, scalar(readscalar(in + 3))); [[fallthrough]];
-    case 3: writescalar(out + 2, scalar(readscalar(in + 2))); [[fallthrough]];
-    case 2: writescalar(out + 1, scalar(readscalar(in + 1))); [[fallthrough]];
-    case 1: writescalar(out, scalar(readscalar(in)));
-  }
+  percomponent(vectordim, [&](uint32_t c) { writescalar(out + c, scalar(readscalar(in + c))); });
 }
 
 // Only a pair of compact arrays is grouped in fours (a constant input is
