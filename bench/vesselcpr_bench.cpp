@@ -9,10 +9,10 @@
 
 #include "baseline.h"
 #include "contscalararray.h"
-#include "luamodule/cprframes.h"
-#include "luamodule/cprmpr.h"
-#include "luamodule/cprribbon.h"
-#include "luamodule/fastmathtable.h"
+#include "vesselcpr/cprframes.h"
+#include "vesselcpr/cprmpr.h"
+#include "vesselcpr/cprribbon.h"
+#include "fastmathtable.h"
 #include "matrix4x4.h"
 
 namespace {

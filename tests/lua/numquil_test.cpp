@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "luamodule/fastmath.h"
+#include "fastmath.h"
 #include "luasurface.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "contscalararray.h"
-#include "luamodule/cprangle.h"
-#include "luamodule/cprframes.h"
-#include "luamodule/cprmpr.h"
-#include "luamodule/cprribbon.h"
-#include "luamodule/fastmathtable.h"
+#include "vesselcpr/cprangle.h"
+#include "vesselcpr/cprframes.h"
+#include "vesselcpr/cprmpr.h"
+#include "vesselcpr/cprribbon.h"
+#include "fastmathtable.h"
 #include "matrix4x4.h"
-#include "luamodule/vertex32lit.h"
+#include "vesselcpr/vertex32lit.h"
 
 namespace {
 
