@@ -175,7 +175,7 @@ const auto tablebuildtable = tablebuilders(std::make_integer_sequence<uint32_t, 
 // Whether the storage of the first count vectors of out meets that of the
 // first tfcount vectors of tf.
 bool overlaps(const scalararray* out, uint64_t count, const scalararray* tf, uint64_t tfcount) {
-  using wide = unsigned __int128;
+  using wide = checkedsize;
   const wide outstart = reinterpret_cast<uintptr_t>(out->data);
   const wide tfstart = reinterpret_cast<uintptr_t>(tf->data);
   const wide outbytes = stridedbytes(out, count);
