@@ -7,15 +7,19 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include "debugchannel.h"
+#endif
 
 class reportcapture {
  public:
   reportcapture() {
     texts().clear();
-    previous = setdebugsink(&collect);
+    start();
   }
-  ~reportcapture() { setdebugsink(previous); }
+  ~reportcapture() { stop(); }
   reportcapture(const reportcapture&) = delete;
   reportcapture& operator=(const reportcapture&) = delete;
 
@@ -27,7 +31,25 @@ class reportcapture {
     return collected;
   }
   static void collect(const char* text) { texts().push_back(text); }
+
+#ifdef _WIN32
+  // The real channel: OutputDebugStringA raises DBG_PRINTEXCEPTION_C with
+  // the text for a debugger. A vectored handler sees it first and lets it
+  // go on to the system, which ignores it when no debugger takes it.
+  static LONG CALLBACK debugexception(EXCEPTION_POINTERS* e) {
+    const EXCEPTION_RECORD* r = e->ExceptionRecord;
+    if (r->ExceptionCode == DBG_PRINTEXCEPTION_C && r->NumberParameters >= 2)
+      collect(reinterpret_cast<const char*>(r->ExceptionInformation[1]));
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  void start() { handler = AddVectoredExceptionHandler(1, debugexception); }
+  void stop() { RemoveVectoredExceptionHandler(handler); }
+  void* handler;
+#else
+  void start() { previous = setdebugsink(&collect); }
+  void stop() { setdebugsink(previous); }
   debugsink previous;
+#endif
 };
 
 // The line a failed check reports, written out as the report format fills it.

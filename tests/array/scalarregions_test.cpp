@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <cstring>
 #include <string>
@@ -7,6 +6,7 @@
 
 #include "misaligned.h"
 #include "reports.h"
+#include "reservedbytes.h"
 #include "scalarregions.h"
 
 namespace {
@@ -271,17 +271,16 @@ TEST(RegionKernels, EmptyRegionsWriteNothing) {
 // 32 bits (a slice of a volume over more than 4 GiB), and walking on from
 // the wrapped sum would write inside the volume but outside the box.
 TEST(RegionKernels, RowAndSliceSkipsTogetherPast32Bits) {
-  const size_t bytes = (size_t(1) << 32) + 4096;
-  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mapped == MAP_FAILED) GTEST_SKIP() << "no room for a 4 GiB mapping";
-  auto* volume = static_cast<uint8_t*>(mapped);
-  const size_t second = (size_t(1) << 32) + 1;  // one row, then both skips
+  if (!has64bitaddresses) GTEST_SKIP() << "a volume of more than 4 GiB needs 64-bit addresses";
+  const reservedbytes mapping((uint64_t(1) << 32) + 4096);
+  if (!mapping.base) GTEST_SKIP() << "no room for a 4 GiB mapping";
+  uint8_t* volume = mapping.bytes();
+  const uint64_t second = (uint64_t(1) << 32) + 1;  // one row, then both skips
   volume[0] = volume[1] = volume[second] = 0xFF;
   const scalararray ret = {type_uint8, 1, 0, 1, volume};
   regiondesc<1> desc = {{1}, {{0x80000000u, 0x80000000u}}, 1, 1, 2, 1};
   EXPECT_EQ(clear3dtable[type_uint8](op_clear, &desc, &ret), 0u);
   const uint8_t result[3] = {volume[0], volume[1], volume[second]};
-  munmap(mapped, bytes);
   EXPECT_EQ(result[0], 0);
   EXPECT_EQ(result[1], 0xFF);
   EXPECT_EQ(result[2], 0);

@@ -2,13 +2,12 @@
 // release of its scratch, and volumes addressed beyond 32 bits.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-
 #include <cstring>
 #include <set>
 #include <vector>
 
 #include "hullrun.h"
+#include "reservedbytes.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator aborts on impossible sizes unless it is told to
@@ -46,17 +45,29 @@ TEST(HullState, AtLoadHasBlockSizeEightAndNoBuffers) {
   EXPECT_EQ(state.hullmake(volume.bytes.data(), 1, 8, 8, 8, &vertexcount, &indexcount), 1u);
 }
 
-TEST(HullInit, Capacities) {
+struct capacityrow {
+  uint64_t vertexbytes;
+  int32_t stride;
+  uint64_t indexbytes;
+  uint32_t maxvertices;
+  uint32_t maxindices;
+};
+
+void expectcapacities(const capacityrow& r) {
+  SCOPED_TRACE(testing::Message() << r.vertexbytes << " bytes, stride " << r.stride);
   // Addresses only: hullinit never reads the buffers.
   char* const base = reinterpret_cast<char*>(uintptr_t(1) << 20);
-  struct row {
-    uint64_t vertexbytes;
-    int32_t stride;
-    uint64_t indexbytes;
-    uint32_t maxvertices;
-    uint32_t maxindices;
-  };
-  const row rows[] = {
+  hullstate state;
+  state.hullinit(base, base + r.vertexbytes, r.stride, base, base + r.indexbytes);
+  EXPECT_EQ(static_cast<void*>(state.vertexbuffer), base);
+  EXPECT_EQ(static_cast<void*>(state.indexbuffer), base);
+  EXPECT_EQ(state.vertexstride, uint32_t(r.stride));
+  EXPECT_EQ(state.maxvertices, r.maxvertices);
+  EXPECT_EQ(state.maxindices, r.maxindices);
+}
+
+TEST(HullInit, Capacities) {
+  const capacityrow rows[] = {
       {120, 3, 24, 10, 12},
       {40, 1, 23, 8, 11},  // ten floats: the last vertex starts at float 7
       {40, 2, 0, 4, 0},    // the last vertex starts at float 6
@@ -66,18 +77,15 @@ TEST(HullInit, Capacities) {
       {8, 3, 4, 0, 2},
       {0, 3, 0, 0, 0},
       {65537 * 12, 3, 2, 65536, 1},
-      {uint64_t(1) << 40, 1, uint64_t(1) << 34, 65536, 0xFFFFFFFFu},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.vertexbytes << " bytes, stride " << r.stride);
-    hullstate state;
-    state.hullinit(base, base + r.vertexbytes, r.stride, base, base + r.indexbytes);
-    EXPECT_EQ(static_cast<void*>(state.vertexbuffer), base);
-    EXPECT_EQ(static_cast<void*>(state.indexbuffer), base);
-    EXPECT_EQ(state.vertexstride, uint32_t(r.stride));
-    EXPECT_EQ(state.maxvertices, r.maxvertices);
-    EXPECT_EQ(state.maxindices, r.maxindices);
-  }
+  for (const capacityrow& r : rows) expectcapacities(r);
+}
+
+// Buffers that end more than 4 GiB past their start: the capacities stay
+// at their limits.
+TEST(HullInit, CapacitiesOfBuffersPastFourGigabytes) {
+  if (!has64bitaddresses) GTEST_SKIP() << "buffers of more than 4 GiB need 64-bit addresses";
+  expectcapacities({uint64_t(1) << 40, 1, uint64_t(1) << 34, 65536, 0xFFFFFFFFu});
 }
 
 TEST(HullInit, RefusedBuffersLeaveNone) {
@@ -223,22 +231,8 @@ TEST(HullMake, ScratchThatCannotBeAllocatedGivesFalse) {
   EXPECT_EQ(run.state.vertexgrid[1], nullptr);
 }
 
-// Address space reserved without memory: only the pages touched are real.
-struct reservedbytes {
-  void* base;
-  size_t size;
-  explicit reservedbytes(size_t n) : size(n) {
-    base = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                -1, 0);
-    if (base == MAP_FAILED) base = nullptr;
-  }
-  ~reservedbytes() {
-    if (base) munmap(base, size);
-  }
-  uint8_t* bytes() const { return static_cast<uint8_t*>(base); }
-};
-
 TEST(HullMake, AddressesVoxelsBeyondFourGigabytes) {
+  if (!has64bitaddresses) GTEST_SKIP() << "volumes of more than 4 GiB need 64-bit addresses";
   struct row {
     const char* what;
     int32_t size[3];
@@ -263,7 +257,7 @@ TEST(HullMake, AddressesVoxelsBeyondFourGigabytes) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    const size_t bytes = size_t(r.size[0]) * r.size[1] * r.size[2] * size_t(r.bytespervoxel);
+    const uint64_t bytes = uint64_t(r.size[0]) * r.size[1] * r.size[2] * uint64_t(r.bytespervoxel);
     reservedbytes volume(bytes);
     if (!volume.base) GTEST_SKIP() << "no address space for " << bytes << " bytes";
     for (uint64_t voxel : r.nonzero) volume.bytes()[voxel * uint64_t(r.bytespervoxel)] = 1;
