@@ -31,6 +31,11 @@ std::string freshmodule() {
   return dir;
 }
 
+// Lua errors for undeclared globals, as a strict-globals guard raises them.
+const std::string strictglobals =
+    "setmetatable(_G, {__index = function(_, name) "
+    "error(\"variable '\" .. name .. \"' is not declared\", 2) end})\n";
+
 void removemodule(const std::string& dir) {
   unlink((dir + "/quorbel.so").c_str());
   rmdir(dir.c_str());
@@ -58,6 +63,28 @@ class Numquil : public LuaSurface {
   const std::string setup = "calls = 0\n";
 };
 
+// The look-ups run inside the protected call: a strict _G that would raise
+// for an undeclared numquil still lets one through its __index be found.
+TEST_F(Numquil, ANumquilBehindTheGlobalsIndexIsFound) {
+  runfresh(R"lua(
+    host.installnumquil()
+    local sibling = numquil
+    numquil = nil
+    setmetatable(_G, {__index = function(_, name)
+      if name == "numquil" then return sibling end
+      error("variable '" .. name .. "' is not declared", 2)
+    end})
+    local before = host.numquilcalls()
+    expect_eq("1.0", (require "quorbel")._VERSION)
+    expect_eq(before + 1, host.numquilcalls(), "asked once")
+  )lua", R"lua(
+    host.installnumquil()
+    local before = host.numquilcalls()
+    require "quorbel"
+    expect_eq(before, host.numquilcalls(), "the sibling's block serves the other state")
+  )lua");
+}
+
 TEST_F(Numquil, ItsBlockIsTakenOnceAndLeftAlone) {
   runfresh(R"lua(
     local block = host.installnumquil()
@@ -80,7 +107,7 @@ TEST_F(Numquil, ItsBlockIsTakenOnceAndLeftAlone) {
 }
 
 TEST_F(Numquil, AnythingButAPointerLeavesTheModuleToBuildItsOwn) {
-  const char* const siblings[] = {
+  const std::string siblings[] = {
       "numquil = {getfastmathpointer = function() calls = calls + 1; error('refused') end}",
       "numquil = {getfastmathpointer = function() calls = calls + 1; error({}) end}",
       "numquil = {getfastmathpointer = function() calls = calls + 1; return 42 end}",
@@ -91,11 +118,13 @@ TEST_F(Numquil, AnythingButAPointerLeavesTheModuleToBuildItsOwn) {
       "numquil = {}",
       "numquil = function() calls = calls + 1 end",
       "numquil = 'a string'",
+      "numquil = setmetatable({}, {__index = function() error('no such field') end})",
+      strictglobals,
   };
-  for (const char* sibling : siblings) {
+  for (const std::string& sibling : siblings) {
     SCOPED_TRACE(sibling);
-    const bool asked = std::string(sibling).find("getfastmathpointer = function") != std::string::npos;
-    runfresh(std::string(sibling) + R"lua(
+    const bool asked = sibling.find("getfastmathpointer = function") != std::string::npos;
+    runfresh(sibling + R"lua(
       local q = require "quorbel"
       expect_eq("Quorbel Helpers", q._DESCRIPTION)
       expect_eq(q, quorbel)
@@ -160,7 +189,7 @@ TEST_F(Acquire, FromTheSibling) {
 }
 
 TEST_F(Acquire, BuildsItsOwnWhenTheSiblingGivesNoPointer) {
-  const char* const siblings[] = {
+  const std::string siblings[] = {
       "",
       "numquil = {getfastmathpointer = function() calls = calls + 1; error('refused') end}",
       "numquil = {getfastmathpointer = function() calls = calls + 1; return 42 end}",
@@ -168,11 +197,14 @@ TEST_F(Acquire, BuildsItsOwnWhenTheSiblingGivesNoPointer) {
       "numquil = {getfastmathpointer = function() calls = calls + 1 end}",
       "numquil = function() calls = calls + 1 end",
       "numquil = 'a string'",
+      "numquil = setmetatable({}, {__index = function() error('no such field') end})",
+      // Last: the guard stays on this state's globals.
+      "numquil = nil\n" + strictglobals,
   };
-  for (const char* sibling : siblings) {
+  for (const std::string& sibling : siblings) {
     SCOPED_TRACE(sibling);
     EXPECT_EQ(acquire(sibling), 1u);
-    EXPECT_EQ(calls(), std::string(sibling).find("getfastmathpointer") != std::string::npos ? 1 : 0);
+    EXPECT_EQ(calls(), sibling.find("getfastmathpointer") != std::string::npos ? 1 : 0);
     expectbuiltblock();
   }
 }
