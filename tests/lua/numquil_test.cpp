@@ -15,8 +15,8 @@
 namespace {
 
 // A copy of the built module under a directory of its own: loaded from
-// there it is a new instance with no table yet. Kept resident, as a host
-// process keeps its modules.
+// there it is a new instance with no table yet. Nothing pins it: it stays
+// loaded while a state holds it, or for good once it built its own table.
 std::string freshmodule() {
   char dir[] = "/tmp/quorbel-fresh-XXXXXX";
   if (!mkdtemp(dir)) return "";
@@ -26,9 +26,14 @@ std::string freshmodule() {
     std::ofstream to(path, std::ios::binary);
     to << from.rdbuf();
   }
-  // require finds the resident copy by its path again.
-  if (!dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE)) return "";
   return dir;
+}
+
+// Whether the copy in dir is loaded in this process.
+bool resident(const std::string& dir) {
+  void* handle = dlopen((dir + "/quorbel.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
 }
 
 // Lua errors for undeclared globals, as a strict-globals guard raises them.
@@ -62,6 +67,28 @@ class Numquil : public LuaSurface {
   }
   const std::string setup = "calls = 0\n";
 };
+
+// A built block is the process's: the module keeps itself loaded with it.
+// The sibling's block is the sibling's: a module that took it leaves with
+// the last state that holds it, and asks again when it is loaded anew.
+TEST_F(Numquil, TheModuleStaysLoadedOnlyWithABlockOfItsOwn) {
+  struct row {
+    const char* sibling;
+    bool staysloaded;
+  };
+  for (const row& r : {row{"", true}, row{"host.installnumquil()", false}}) {
+    SCOPED_TRACE(r.sibling);
+    const std::string dir = freshmodule();
+    ASSERT_NE(dir, "");
+    lua_State* state = openstate(dir);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(errorin(state, std::string(r.sibling) + "\nrequire 'quorbel'"), "");
+    EXPECT_TRUE(resident(dir));
+    lua_close(state);
+    EXPECT_EQ(resident(dir), r.staysloaded);
+    removemodule(dir);
+  }
+}
 
 // The look-ups run inside the protected call: a strict _G that would raise
 // for an undeclared numquil still lets one through its __index be found.
