@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "../core/floatbits.h"
+#include "floatbits.h"
 #include "arraygeometry/vectorop.h"
 
 constexpr uint32_t sentinelbits = 0xDEADBEEFu;
