@@ -113,7 +113,7 @@ TEST(VectorWalk, RetFormWalksEachArrayByItsOwnStride) {
 }
 
 // The in-place form and the ret form give the same vectors on the same
-// data.
+// data; neither reads a record's type or vectordim.
 TEST(VectorWalk, InPlaceMatchesRetForm) {
   const std::vector<float> matrix = walkmatrix();
   const matrixbuffer mb(matrix);
@@ -123,7 +123,11 @@ TEST(VectorWalk, InPlaceMatchesRetForm) {
       vectorbuffer inplace(m.d, count, stride), in(m.d, count, stride), out(m.d, count, stride);
       fill(inplace, m.d, count, 0.5f);
       fill(in, m.d, count, 0.5f);
-      const scalararray array = inplace.record(), ret = out.record(), arg0 = in.record();
+      const scalararray array = inplace.record();
+      scalararray ret = out.record(), arg0 = in.record();
+      ret.type = arg0.type = type_uint32;
+      ret.vectordim = 1;
+      arg0.vectordim = 7;
       m.inplace(&array, mb.floats());
       m.ret(&ret, &arg0, mb.floats());
       EXPECT_EQ(inplace.vectorbits(), out.vectorbits()) << m.name << ", stride " << stride;
