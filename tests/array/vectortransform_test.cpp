@@ -197,9 +197,9 @@ TEST(VectorTransform, FourLaneAgreesWithGenericToTheBit) {
   }
 }
 
-// A sign that the generic members read the matrix as floats: at every
-// float alignment they give what they give on an aligned one, and the
-// four-lane members give their aligned result on unaligned storage too.
+// The generic members read matrix and data as single floats: shifted by
+// any number of bytes they give their aligned result, and so do the
+// four-lane members, which take unaligned moves there.
 TEST(VectorTransform, MatrixAndDataAtAnyAlignment) {
   const std::vector<float> matrix = countingmatrix();
   const uint32_t count = 11;
