@@ -7,25 +7,27 @@ namespace {
 // Set once, on the first opening in any Lua state, and never released.
 void* currentblock = nullptr;
 
-// Asks numquil for its block; null when it gives none.
+// Inside a protected call, with a slot for the pointer at index 1: the
+// look-ups run metamethods (a numquil reached through an __index on _G is
+// found), and a strict _G or a raising metamethod must not break require.
+int asknumquil(lua_State* L) {
+  void** block = static_cast<void**>(lua_touserdata(L, 1));
+  lua_getfield(L, LUA_GLOBALSINDEX, "numquil");  // slot numquil
+  if (!lua_istable(L, -1)) return 0;
+  lua_getfield(L, -1, "getfastmathpointer");     // slot numquil fn
+  if (!lua_isfunction(L, -1)) return 0;
+  lua_call(L, 0, 1);                             // slot numquil result
+  if (lua_type(L, -1) == LUA_TLIGHTUSERDATA) *block = lua_touserdata(L, -1);
+  return 0;
+}
+
+// Asks numquil for its block; null when it gives none or anything raises.
 void* numquilblock(lua_State* L) {
-  lua_getfield(L, LUA_GLOBALSINDEX, "numquil");      // numquil
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
+  void* block = nullptr;
+  if (lua_cpcall(L, asknumquil, &block) != 0) {
+    lua_pop(L, 1);  // the error
     return nullptr;
   }
-  lua_getfield(L, -1, "getfastmathpointer");         // numquil fn
-  lua_remove(L, -2);                                 // fn
-  if (!lua_isfunction(L, -1)) {
-    lua_pop(L, 1);
-    return nullptr;
-  }
-  if (lua_pcall(L, 0, 1, 0) != 0) {                  // result or error
-    lua_pop(L, 1);
-    return nullptr;
-  }
-  void* block = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, -1) : nullptr;
-  lua_pop(L, 1);
   return block;
 }
 
