@@ -1,11 +1,12 @@
 # Checks the built module's symbols (cmake -P, run as a test):
 #   -DMODULE=path      quorbel.so or quorbel.dll
 #   -DNM=, -DOBJDUMP=  the target's binutils
-#   -DLUA_DLL=name, -DLUA_IMPORTS=list.def   for a DLL
-# Every module exports luaopen_quorbel alone and links no liblua. A DLL
-# also needs no DLL but the system's and the host's Lua DLL (so the C and
-# C++ runtime are linked in), and imports from that one exactly the
-# functions its import list names.
+#   -DLUA_IMPORTS=list.def   the Lua functions the module calls
+#   -DLUA_DLL=name           for a DLL: the host's Lua DLL
+# Every module exports luaopen_quorbel alone, links no liblua and takes
+# from the host exactly the Lua functions of the list (which makes the
+# Windows import library). A DLL also needs no DLL but the system's and
+# the host's Lua DLL, so the C and C++ runtime are linked in.
 cmake_minimum_required(VERSION 3.16)
 
 function(fail text)
@@ -19,6 +20,9 @@ function(expectlist what expected actual)
     fail("${what}: expected [${expected}], found [${actual}]")
   endif()
 endfunction()
+
+file(STRINGS ${LUA_IMPORTS} listed REGEX "^[ \t]+[A-Za-z_]")
+list(TRANSFORM listed STRIP)
 
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
@@ -44,6 +48,14 @@ if(NOT MODULE MATCHES "\\.dll$")
       fail("links ${CMAKE_MATCH_1}")
     endif()
   endforeach()
+  execute_process(COMMAND ${NM} -D --undefined-only --format=posix ${MODULE}
+                  OUTPUT_VARIABLE undefined RESULT_VARIABLE failed)
+  if(failed)
+    fail("${NM} failed")
+  endif()
+  string(REGEX MATCHALL "(^|\n)luaL?_[A-Za-z_]+" luafunctions "${undefined}")
+  list(TRANSFORM luafunctions STRIP)
+  expectlist("Lua functions taken from the host (${LUA_IMPORTS})" "${listed}" "${luafunctions}")
   return()
 endif()
 
@@ -87,6 +99,4 @@ foreach(dll IN LISTS dlls)
   endif()
 endforeach()
 
-file(STRINGS ${LUA_IMPORTS} listed REGEX "^[ \t]+[A-Za-z_]")
-list(TRANSFORM listed STRIP)
 expectlist("functions imported from ${LUA_DLL}" "${listed}" "${luafunctions}")
