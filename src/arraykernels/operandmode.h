@@ -22,10 +22,3 @@ inline bool shapefits(const scalararray& arg0, const scalararray& last) {
 inline operandmode modeof(const scalararray& last) {
   return last.vectordim == 1 ? operandmode::broadcast : operandmode::fullvector;
 }
-
-// The scalar of the last input that component c meets; in broadcast mode a
-// kernel reads it once per vector, before it writes that vector.
-template <operandmode mode>
-constexpr uint32_t operandcomponent(uint32_t c) {
-  return mode == operandmode::broadcast ? 0 : c;
-}
