@@ -4,7 +4,10 @@
 //     (goal: within 1.2 times);
 //   binop/uint8_addsat_64Mi: uint8 addsat of 64 Mi bytes, against a plain
 //     scalar loop of the same rule built with the library's flags and no
-//     auto-vectorisation (goal: within 1.2 times);
+//     auto-vectorisation (goal: within 1.2 times). Arrays of one component
+//     each, walked vector by vector (a moving one-component arg1 is never
+//     grouped); uint8x4_addsat_64Mi: the same bytes as vectors of four,
+//     grouped in fours;
 //   binop/float4_mul_box192: float vector4 mul over the 192^3 box of a
 //     256^3 volume through the region dispatcher, against the same
 //     four-lane loop row by row (goal: within 1.3 times).
