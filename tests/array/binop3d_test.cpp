@@ -109,7 +109,6 @@ TYPED_TEST(Binop3dOfEveryType, SubBoxesOfVolumesOfDifferentSizes) {
           const regionplace retbox = ret.place(1, 1, 1), arg0box = arg0.place(0, 1, 2);
           const regionplace arg1box = layout.constant ? arg1.place(0, 0, 0) : arg1.place(2, 0, 0);
           const std::vector<T> before = ret.values();
-          const regionsize arg1size = layout.constant ? regionsize{1, 1, 1} : size;
           // A constant operand is one vector of stride 0: describe its box as
           // one vector and give it no skips.
           regiondesc<3> desc;
@@ -122,7 +121,7 @@ TYPED_TEST(Binop3dOfEveryType, SubBoxesOfVolumesOfDifferentSizes) {
                     two.rowsperslice, two.vectordim, two.rows, two.vectorsperrow};
             placed[0] = placedtwo[0], placed[1] = placedtwo[1], placed[2] = arg1.record.array;
           } else {
-            ASSERT_TRUE(fillregion(desc, placed, {retbox, arg0box, arg1box}, arg1size));
+            ASSERT_TRUE(fillregion(desc, placed, {retbox, arg0box, arg1box}, size));
           }
           ASSERT_EQ(binop3dtable[typeofT<T>](op, &desc, &placed[0], &placed[1], &placed[2]), 0u);
           EXPECT_EQ(desc.rows, 0u);

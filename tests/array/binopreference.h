@@ -28,7 +28,7 @@ struct gtesttypes<std::tuple<T...>> {
 using everytype = gtesttypes<scalartypes>::type;
 
 template <typename T>
-constexpr uint32_t typeof_() {
+constexpr uint32_t scalartypeindex() {
   if constexpr (std::is_same_v<T, float>) return type_float;
   if constexpr (std::is_same_v<T, int8_t>) return type_int8;
   if constexpr (std::is_same_v<T, uint8_t>) return type_uint8;
@@ -38,7 +38,7 @@ constexpr uint32_t typeof_() {
   return type_uint32;
 }
 template <typename T>
-constexpr uint32_t typeofT = typeof_<T>();
+constexpr uint32_t typeofT = scalartypeindex<T>();
 
 constexpr uint32_t binops[] = {op_add, op_sub, op_mul, op_div, op_min, op_max,
                                op_addsat, op_subsat, op_mulsat, op_divsat};
