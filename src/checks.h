@@ -30,6 +30,27 @@ enum checkline : int32_t {
   line_convertinstride = 2577,
   line_convertoutstride = 2578,
   line_convertvectordim = 2579,
+  // the two-input kernels' vectordim switch, by operation and operand mode
+  line_addbroadcast = 1463,
+  line_subbroadcast = 1476,
+  line_mulbroadcast = 1489,
+  line_divbroadcast = 1502,
+  line_minbroadcast = 1515,
+  line_maxbroadcast = 1528,
+  line_addsatbroadcast = 1544,
+  line_subsatbroadcast = 1559,
+  line_mulsatbroadcast = 1574,
+  line_divsatbroadcast = 1589,
+  line_addfullvector = 1608,
+  line_subfullvector = 1621,
+  line_mulfullvector = 1634,
+  line_divfullvector = 1647,
+  line_minfullvector = 1660,
+  line_maxfullvector = 1673,
+  line_addsatfullvector = 1689,
+  line_subsatfullvector = 1704,
+  line_mulsatfullvector = 1719,
+  line_divsatfullvector = 1734,
 };
 
 // The lines of the blend kernels' "never get here" report, by member (the
