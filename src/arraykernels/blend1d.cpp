@@ -2,10 +2,10 @@
 // aligned vector4 runs to its four-lane paths and finishing their tail.
 #include <type_traits>
 
-#include "alignedvector4.h"
-#include "blend.h"
-#include "blendlanes.h"
-#include "blendwalk.h"
+#include "arraykernels/alignedvector4.h"
+#include "arraykernels/blend.h"
+#include "arraykernels/blendlanes.h"
+#include "arraykernels/blendwalk.h"
 #include "typetable.h"
 
 namespace {

@@ -2,9 +2,10 @@
 // the checks that keep every walk inside the storage the records describe.
 #include <cstdint>
 
-#include "blend.h"
-#include "blendrules.h"
-#include "operandmode.h"
+#include "arraykernels/blend.h"
+#include "arraykernels/blendrules.h"
+#include "arraykernels/operandmode.h"
+#include "arraykernels/runfits.h"
 
 namespace {
 
@@ -14,18 +15,6 @@ bool shapesserved(const scalararray& ret, const scalararray& arg0, const scalara
                   const scalararray& arg2) {
   return ret.vectordim >= 1 && ret.vectordim <= 4 && arg0.vectordim >= ret.vectordim &&
          arg1.vectordim >= ret.vectordim && shapefits(arg0, arg2);
-}
-
-// The bytes of n vectors `stride` scalars apart, `components` read of
-// each, lie in the address space from the array's data on.
-bool walkfits(const scalararray& array, uint32_t n, uint32_t components) {
-  if (n == 0) return true;
-  uint64_t scalars, bytes;
-  if (__builtin_mul_overflow(uint64_t(n - 1), array.stride, &scalars) ||
-      __builtin_add_overflow(scalars, components, &scalars) ||
-      __builtin_mul_overflow(scalars, typesize[array.type], &bytes))
-    return false;
-  return bytes <= UINTPTR_MAX - reinterpret_cast<uintptr_t>(array.data);
 }
 
 bool compactof(const scalararray& array, uint32_t vectordim) {
@@ -45,8 +34,8 @@ uint32_t blend(const scalararray* ret, uint32_t op, const scalararray* arg0,
   const uint32_t vectordim = ret->vectordim;
   const bool broadcast = modeof(*arg2) == operandmode::broadcast;
   uint64_t total = uint64_t(n) * vectordim;
-  if (total > UINT32_MAX || !walkfits(*ret, n, vectordim) || !walkfits(*arg0, n, vectordim) ||
-      !walkfits(*arg1, n, vectordim) || !walkfits(*arg2, n, broadcast ? 1 : vectordim))
+  if (total > UINT32_MAX || !runfits(*ret, n, vectordim) || !runfits(*arg0, n, vectordim) ||
+      !runfits(*arg1, n, vectordim) || !runfits(*arg2, n, broadcast ? 1 : vectordim))
     return 1;
 
   rundesc<4> desc = {vectordim, {ret->stride, arg0->stride, arg1->stride, arg2->stride},

@@ -1,6 +1,6 @@
-#include "blendlanes.h"
+#include "arraykernels/blendlanes.h"
 
-#include "blendwalk.h"
+#include "arraykernels/blendwalk.h"
 #include "fourlane.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "saturation.h"
+#include "arraykernels/saturation.h"
 #include "scalarregions.h"
 #include "scalarruns.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "saturation.h"
+#include "arraykernels/saturation.h"
 #include "scalarruns.h"
 #include "typetable.h"
 

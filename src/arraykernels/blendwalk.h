@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "blendrules.h"
+#include "arraykernels/blendrules.h"
+#include "arraykernels/operandmode.h"
+#include "arraykernels/saturation.h"
 #include "checks.h"
-#include "operandmode.h"
 #include "percomponent.h"
-#include "saturation.h"
 #include "scalarruns.h"
 
 // Where a walk stands in each array: ret, arg0, arg1 and the weight.

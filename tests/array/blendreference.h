@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "arraykernels/blend.h"
-#include "contscalararray.h"
-#include "../core/floatbits.h"
 #include "arraykernels/saturation.h"
+#include "contscalararray.h"
+#include "floatbits.h"
 #include "scalarruns.h"
 
 static_assert(std::numeric_limits<long double>::digits >= 64, "the reference needs x87 long double");

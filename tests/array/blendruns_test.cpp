@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "../core/reports.h"
+#include "reports.h"
 #include "arraykernels/blendlanes.h"
 #include "blendarrays.h"
 
