@@ -18,8 +18,11 @@ struct blendconstants {
 };
 
 // Products commute in IEEE arithmetic, so lerp, lerpinv and madd give the
-// scalar rules' bits; maddsat's clamp turns a NaN into 1.0 and -0.0 into
-// +0.0.
+// scalar rules' bits. (Where two different NaNs meet in one step the
+// result is the NaN of the first operand, and the compiler may swap the
+// operands of a sum or product in either path: such a result is a NaN
+// either way, its sign and payload not fixed.) maddsat's clamp turns a
+// NaN into 1.0 and -0.0 into +0.0.
 template <uint32_t op>
 inline __m128 blendlanes(__m128 a, __m128 b, __m128 t, const blendconstants& k) {
   static_assert(op >= op_lerp && op <= op_maddsat, "a blend operation");

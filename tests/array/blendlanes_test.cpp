@@ -3,6 +3,7 @@
 // differences of maddsat's clamp, and the paths' own interface.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -23,7 +24,7 @@ const std::vector<float> specials = {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, 10.0f, 1.0f
 // floats past a 16-byte boundary: 0 takes the four-lane path, 1 (4 bytes)
 // the scalar code. The weights lie in vector4s; a broadcast weight record
 // of one component takes the first of each.
-std::vector<uint32_t> runtriples(uint32_t op, bool broadcast, size_t offset) {
+std::vector<float> runtriples(uint32_t op, bool broadcast, size_t offset) {
   std::vector<float> a, b, t;
   for (float x : specials)
     for (float y : specials)
@@ -42,16 +43,25 @@ std::vector<uint32_t> runtriples(uint32_t op, bool broadcast, size_t offset) {
   }
   rundesc<4> desc = {4, {4, 4, 4, 4}, 4 * n, n};
   EXPECT_EQ(blend1dtable[type_float](op, &desc, &ret.record, &arg0.record, &arg1.record, &weight.record), 0u);
-  std::vector<uint32_t> bits;
-  for (size_t k = 0; k < a.size(); ++k) bits.push_back(bitsof(ret.value(k)));
-  return bits;
+  return std::vector<float>(ret.storage.begin() + ret.first, ret.storage.begin() + ret.first + a.size());
 }
 
+// The same bits, but where a step meets two different NaNs (an input NaN
+// and one made of inf - inf or 0 * inf): the result is a NaN in both, of
+// the operand the compiled code takes first.
 TEST(BlendLanes, AlignedAndMisalignedGiveTheSameBits) {
   for (uint32_t op : {op_lerp, op_lerpinv, op_madd})
-    for (bool broadcast : {false, true})
-      EXPECT_EQ(runtriples(op, broadcast, 0), runtriples(op, broadcast, 1))
-          << "op " << op << (broadcast ? ", broadcast" : ", fullvector");
+    for (bool broadcast : {false, true}) {
+      const std::vector<float> lanes = runtriples(op, broadcast, 0), scalar = runtriples(op, broadcast, 1);
+      size_t nans = 0;
+      for (size_t k = 0; k < lanes.size(); ++k) {
+        EXPECT_TRUE(samevalue(lanes[k], scalar[k]))
+            << "op " << op << (broadcast ? ", broadcast" : ", fullvector") << ", scalar " << k << ": "
+            << std::hex << bitsof(lanes[k]) << " and " << bitsof(scalar[k]);
+        nans += std::isnan(lanes[k]);
+      }
+      EXPECT_GT(nans, 0u);
+    }
 }
 
 // One value per lane group and per scalar, through the four lanes (aligned
