@@ -7,6 +7,7 @@
 #include "arraykernels/binop.h"
 #include "arraykernels/binoplanes.h"
 #include "arraykernels/binoprules.h"
+#include "arraykernels/vectordimloop.h"
 #include "typetable.h"
 
 namespace {
@@ -14,16 +15,24 @@ namespace {
 // Passes of four-lane vectors while the descriptor describes groups of
 // four; a tail of fewer is left for the scalar code. Every pointer moves
 // by a multiple of 16 bytes, so what the gate found aligned stays so.
+// The positions are walked in locals, which the stores cannot alias, and
+// handed back at the end.
 template <uint32_t op, operandmode mode>
-void binop1dlanes(rundesc<3>& desc, float*& ret, const float*& arg0, const float*& arg1) {
+void binop1dlanes(rundesc<3>& desc, float*& retat, const float*& arg0at, const float*& arg1at) {
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  float* ret = retat;
+  const float* arg0 = arg0at;
+  const float* arg1 = arg1at;
   do {
     const uint32_t retstep = desc.stride[retstride], arg0step = desc.stride[arg0stride],
-                   arg1step = desc.stride[arg1stride];
-    for (uint32_t i = 0; i < desc.count; ++i, ret += retstep, arg0 += arg0step, arg1 += arg1step)
+                   arg1step = desc.stride[arg1stride], count = desc.count;
+    for (uint32_t i = 0; i < count; ++i, ret += retstep, arg0 += arg0step, arg1 += arg1step)
       binopvector4<op, mode>(ret, arg0, arg1, zero, one);
     nextpass(desc);
   } while (desc.total != 0 && desc.vectordim == 4);
+  retat = ret;
+  arg0at = arg0;
+  arg1at = arg1;
 }
 
 template <operandmode mode>
@@ -39,17 +48,16 @@ uint32_t binop1dsse(uint32_t op, rundesc<3>* desc, float** ret, const float** ar
 // of a vectordim outside 1 to 4 is reported and writes nothing.
 template <uint32_t op, operandmode mode, typename T>
 void binop1dpasses(rundesc<3>& desc, T* ret, const T* arg0, const T* arg1,
-                   const satbounds<T>& bounds) {
+                   satbounds<T> bounds) {
   do {
-    const uint32_t vectordim = desc.vectordim;
     const uint32_t retstep = desc.stride[retstride], arg0step = desc.stride[arg0stride],
                    arg1step = desc.stride[arg1stride];
-    if (vectordim >= 1 && vectordim <= 4) {
-      for (uint32_t i = 0; i < desc.count; ++i, ret += retstep, arg0 += arg0step, arg1 += arg1step)
-        binopvector<op, mode>(ret, arg0, arg1, vectordim, bounds);
-    } else {
-      checked(false, binopline<op, mode>(), expr_nevergethere);
-    }
+    const uint32_t count = desc.count;
+    const bool done = withvectordim(desc.vectordim, [&](auto dim) {
+      for (uint32_t i = 0; i < count; ++i, ret += retstep, arg0 += arg0step, arg1 += arg1step)
+        binopvector<op, mode>(ret, arg0, arg1, dim.value, bounds);
+    });
+    checked(done, binopline<op, mode>(), expr_nevergethere);
     nextpass(desc);
   } while (desc.total != 0);
 }

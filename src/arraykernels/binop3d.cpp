@@ -8,6 +8,7 @@
 #include "arraykernels/binop.h"
 #include "arraykernels/binoplanes.h"
 #include "arraykernels/binoprules.h"
+#include "arraykernels/vectordimloop.h"
 #include "typetable.h"
 
 namespace {
@@ -55,23 +56,22 @@ uint32_t binop3dsse(uint32_t op, regiondesc<3>* desc, float** ret, const float**
 // Every row vector by vector; a vectordim outside 1 to 4 is reported once
 // per row, which is left as it was while the skips still apply.
 template <uint32_t op, operandmode mode, typename T>
-void binop3drows(regiondesc<3>& desc, unsigned char* (&walk)[3], const satbounds<T>& bounds) {
+void binop3drows(regiondesc<3>& desc, unsigned char* (&walk)[3], satbounds<T> bounds) {
   const uint32_t vectordim = desc.vectordim, vectors = desc.vectorsperrow;
   const uint32_t retstep = desc.stride[retstride], arg0step = desc.stride[arg0stride],
                  arg1step = desc.stride[arg1stride];
   walkregion(desc, walk, [&](unsigned char* (&at)[3]) {
-    if (vectordim < 1 || vectordim > 4) {
-      checked(false, binopline<op, mode>(), expr_nevergethere);
-      return;
-    }
-    T* ret = reinterpret_cast<T*>(at[0]);
-    const T* arg0 = reinterpret_cast<const T*>(at[1]);
-    const T* arg1 = reinterpret_cast<const T*>(at[2]);
-    for (uint32_t i = 0; i < vectors; ++i, ret += retstep, arg0 += arg0step, arg1 += arg1step)
-      binopvector<op, mode>(ret, arg0, arg1, vectordim, bounds);
-    at[0] = reinterpret_cast<unsigned char*>(ret);
-    at[1] = reinterpret_cast<unsigned char*>(const_cast<T*>(arg0));
-    at[2] = reinterpret_cast<unsigned char*>(const_cast<T*>(arg1));
+    const bool done = withvectordim(vectordim, [&](auto dim) {
+      T* ret = reinterpret_cast<T*>(at[0]);
+      const T* arg0 = reinterpret_cast<const T*>(at[1]);
+      const T* arg1 = reinterpret_cast<const T*>(at[2]);
+      for (uint32_t i = 0; i < vectors; ++i, ret += retstep, arg0 += arg0step, arg1 += arg1step)
+        binopvector<op, mode>(ret, arg0, arg1, dim.value, bounds);
+      at[0] = reinterpret_cast<unsigned char*>(ret);
+      at[1] = reinterpret_cast<unsigned char*>(const_cast<T*>(arg0));
+      at[2] = reinterpret_cast<unsigned char*>(const_cast<T*>(arg1));
+    });
+    checked(done, binopline<op, mode>(), expr_nevergethere);
   });
 }
 

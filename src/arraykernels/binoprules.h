@@ -48,7 +48,7 @@ int64_t exactvalue(T a, T b) {
 
 // r = a op b for one component, with the bounds of the output's type.
 template <uint32_t op, typename T>
-T binopelement(T a, T b, const satbounds<T>& bounds) {
+T binopelement(T a, T b, satbounds<T> bounds) {
   if constexpr (op == op_min) {
     return a < b ? a : b;  // ordered: ties and NaNs give b
   } else if constexpr (op == op_max) {
@@ -84,8 +84,13 @@ T binopelement(T a, T b, const satbounds<T>& bounds) {
     return static_cast<T>(a / b);
   } else {
     // The clamped value fits the member's type whenever ret's `type` is the
-    // member's own; for a foreign one its low bits are stored.
-    return wrapto<T>(static_cast<uint32_t>(saturate(exactvalue<op, T>(a, b), bounds.lo, bounds.hi)));
+    // member's own; for a foreign one its low bits are stored. A sum,
+    // product or quotient of unsigned values is never below any lower bound.
+    const int64_t v = exactvalue<op, T>(a, b);
+    if constexpr (std::is_unsigned_v<T> && op != op_subsat)
+      return wrapto<T>(static_cast<uint32_t>(v > bounds.hi ? bounds.hi : v));
+    else
+      return wrapto<T>(static_cast<uint32_t>(saturate(v, bounds.lo, bounds.hi)));
   }
 }
 
@@ -95,7 +100,7 @@ T binopelement(T a, T b, const satbounds<T>& bounds) {
 // component is read just before the same component of ret is written.
 template <uint32_t op, operandmode mode, typename T>
 bool binopvector(T* ret, const T* arg0, const T* arg1, uint32_t vectordim,
-                 const satbounds<T>& bounds) {
+                 satbounds<T> bounds) {
   if constexpr (mode == operandmode::broadcast) {
     const T b = readscalar(arg1);
     return percomponent(vectordim, [&](uint32_t c) {

@@ -14,6 +14,9 @@
 // types take the 16-bit bounds; float clamps to 0.0 and 1.0.
 inline constexpr int32_t satmin[scalartypecount] = {0, -127, 0, -32767, 0, -32767, 0};
 inline constexpr int32_t satmax[scalartypecount] = {1, 127, 255, 32767, 65535, 32767, 65535};
+static_assert(satmin[0] <= 0 && satmin[1] <= 0 && satmin[2] <= 0 && satmin[3] <= 0 && satmin[4] <= 0 &&
+                  satmin[5] <= 0 && satmin[6] <= 0,
+              "no lower bound lies above 0, which a kernel may rely on for unsigned results");
 
 namespace saturationdetail {
 template <typename T, size_t... type>
