@@ -27,11 +27,10 @@ uint32_t blend1d(uint32_t op, rundesc<4>* desc, const scalararray* ret, const sc
   const satbounds<T> bounds = satboundsof<T>(ret->type);
   const bool blends = withblendcall(op, mode, [&](auto blendop, auto blendmode) {
     do {
-      const uint32_t vectordim = desc->vectordim;
-      if (vectordim >= 1 && vectordim <= 4)
-        blendvectors<blendop, blendmode>(at, desc->count, desc->stride, vectordim, bounds);
-      else
-        checked(false, blendline<T>(blendop, blendmode), expr_nevergethere);
+      const bool known = withvectordim(desc->vectordim, [&](auto dim) {
+        blendvectors<blendop, blendmode, dim>(at, desc->count, desc->stride, bounds);
+      });
+      if (!known) checked(false, blendline<T>(blendop, blendmode), expr_nevergethere);
       nextpass(*desc);
     } while (desc->total != 0);
   });

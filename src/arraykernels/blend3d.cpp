@@ -35,12 +35,11 @@ uint32_t blend3d(uint32_t op, regiondesc<4>* desc, const scalararray* ret,
   tobytes(walk, start);
   withblendcall(op, mode, [&](auto blendop, auto blendmode) {
     walkregion(*desc, walk, [&](unsigned char* (&row)[4]) {
-      if (vectordim < 1 || vectordim > 4) {
-        checked(false, blendline<T>(blendop, blendmode), expr_nevergethere);
-        return;
-      }
       blendpointers<T> at = frombytes<T>(row);
-      blendvectors<blendop, blendmode>(at, vectors, desc->stride, vectordim, bounds);
+      const bool known = withvectordim(vectordim, [&](auto dim) {
+        blendvectors<blendop, blendmode, dim>(at, vectors, desc->stride, bounds);
+      });
+      if (!known) checked(false, blendline<T>(blendop, blendmode), expr_nevergethere);
       tobytes(row, at);
     });
   });

@@ -10,6 +10,7 @@
 #include "arraykernels/operandmode.h"
 #include "arraykernels/saturation.h"
 #include "checks.h"
+#include "arraykernels/vectordimloop.h"
 #include "percomponent.h"
 #include "scalarruns.h"
 
@@ -51,11 +52,16 @@ blendpointers<T> frombytes(unsigned char* const (&walk)[4]) {
           reinterpret_cast<const T*>(walk[2]), reinterpret_cast<const T*>(walk[3])};
 }
 
-// `count` vectors of `vectordim` (1 to 4) components from `at` on; after
-// each vector every pointer moves by its stride (in array order).
-template <uint32_t op, operandmode mode, typename T>
-void blendvectors(blendpointers<T>& at, uint32_t count, const uint32_t (&stride)[4],
-                  uint32_t vectordim, const satbounds<T>& bounds) {
+// `count` vectors of `vectordim` components from `walk` on; after each
+// vector every pointer moves by its stride (in array order). Pointers,
+// strides and bounds are copied into locals first: a store of a char type
+// could alias the descriptor or the caller's pointers.
+template <uint32_t op, operandmode mode, uint32_t vectordim, typename T>
+void blendvectors(blendpointers<T>& walk, uint32_t count, const uint32_t (&strides)[4],
+                  const satbounds<T>& walkbounds) {
+  blendpointers<T> at = walk;
+  const uint32_t stride[4] = {strides[0], strides[1], strides[2], strides[3]};
+  const satbounds<T> bounds = walkbounds;
   for (uint32_t i = 0; i < count; ++i) {
     const auto component = [&](uint32_t c, T t) {
       writescalar(at.ret + c, blendof<op>(readscalar(at.arg0 + c), readscalar(at.arg1 + c), t, bounds));
@@ -70,6 +76,7 @@ void blendvectors(blendpointers<T>& at, uint32_t count, const uint32_t (&stride)
     }
     advance(at, stride);
   }
+  walk = at;
 }
 
 // Calls each(op, mode) with both as compile-time constants, once per call;
