@@ -32,7 +32,8 @@ inline exactint exactproduct(int64_t x, int64_t y) {
 // v modulo 2^64: its two's-complement bits.
 inline uint64_t wrapped(const exactint& v) { return v.negative ? 0 - v.magnitude : v.magnitude; }
 
-inline uint64_t bitsof(int64_t v) { return static_cast<uint64_t>(v); }
+// v modulo 2^64.
+inline uint64_t wordof(int64_t v) { return static_cast<uint64_t>(v); }
 
 // The low bits of v as T: every integer rule stores its result this way.
 template <typename T>
@@ -40,13 +41,13 @@ T storedof(uint64_t v) {
   return static_cast<T>(static_cast<unsignedofwidth<T>>(v));
 }
 
-// a + (b - a) * t / hi, the quotient truncated toward zero.
-// hi is at least 1 (the float row's, when ret's type word names float).
+// a + (b - a) * t / hi, the quotient truncated toward zero; hi is at
+// least 1 (1 when ret's type word names float).
 template <typename T>
 T lerpint(T a, T b, T t, int64_t hi) {
   exactint step = exactproduct(int64_t(b) - int64_t(a), t);
   step.magnitude /= uint64_t(hi);
-  return storedof<T>(bitsof(a) + wrapped(step));
+  return storedof<T>(wordof(a) + wrapped(step));
 }
 
 template <typename T>
@@ -58,7 +59,7 @@ T maddsatint(T a, T b, T t, const satbounds<T>& bounds) {
   if (product.magnitude > far) product.magnitude = far;
   const int64_t sum = product.negative ? int64_t(a) - int64_t(product.magnitude)
                                        : int64_t(a) + int64_t(product.magnitude);
-  return storedof<T>(bitsof(saturate(sum, bounds.lo, bounds.hi)));
+  return storedof<T>(wordof(saturate(sum, bounds.lo, bounds.hi)));
 }
 
 }  // namespace blendrulesdetail
@@ -84,9 +85,9 @@ T blendof(T a, T b, T t, const satbounds<T>& bounds) {
     if constexpr (op == op_lerpinv) {
       // hi - t in the width of T, read back as T: a negative weight of a
       // signed type wraps (int8 -1 gives -128).
-      return lerpint(a, b, storedof<T>(bitsof(bounds.hi) - bitsof(t)), bounds.hi);
+      return lerpint(a, b, storedof<T>(wordof(bounds.hi) - wordof(t)), bounds.hi);
     }
-    if constexpr (op == op_madd) return storedof<T>(bitsof(a) + bitsof(b) * bitsof(t));
+    if constexpr (op == op_madd) return storedof<T>(wordof(a) + wordof(b) * wordof(t));
     if constexpr (op == op_maddsat) return maddsatint(a, b, t, bounds);
   }
 }
