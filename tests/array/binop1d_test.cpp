@@ -68,13 +68,15 @@ TEST(Binop1dFloat, FourLanePathsAgainstTheScalarCode) {
             const float a = in0[k], b = in1[layout.arg1vectordim == 1 ? k / 4 * layout.arg1stride : k];
             ASSERT_TRUE(samebits(scalarout[k], reference(op, a, b))) << op << ": " << a << ", " << b;
             const bool inlanes = lanes && k < total / 4 * 4;
-            const float expected = inlanes ? referencelanes(op, a, b) : scalarout[k];
-            ASSERT_TRUE(samebits(out[k], expected))
+            const float expected = inlanes ? lanesof(op, scalarout[k]) : scalarout[k];
+            ASSERT_TRUE(identicalbits(out[k], expected))
                 << layout.name << " op " << op << " total " << total << " offsets " << retoffset << ","
                 << arg0offset << "," << arg1offset << " scalar " << k << ": " << a << ", " << b << " gave "
                 << out[k] << ", scalar code " << scalarout[k];
           }
-          ASSERT_TRUE(out.sentinelsintact() && scalarout.sentinelsintact()) << layout.name << " " << total;
+          ASSERT_TRUE(out.sentinelsintact() && scalarout.sentinelsintact() && in0.sentinelsintact() &&
+                      in1.sentinelsintact())
+              << layout.name << " " << total;
         }
       }
     }

@@ -98,6 +98,7 @@ TYPED_TEST(Binop3dOfEveryType, SubBoxesOfVolumesOfDifferentSizes) {
     for (uint32_t vectordim : {1u, 3u, 4u}) {
       for (uint32_t op : binops) {
         std::vector<T> results[2];
+        std::vector<bool> written;
         for (size_t misaligned = 0; misaligned < 2; ++misaligned) {
           const size_t offset = misaligned * (std::is_same_v<T, float> ? 4 : 1);
           testvolume<T> ret(vectordim, vectordim, 5, 4, 3, offset, 1);
@@ -132,7 +133,9 @@ TYPED_TEST(Binop3dOfEveryType, SubBoxesOfVolumesOfDifferentSizes) {
                 for (uint32_t c = 0; c < vectordim; ++c) {
                   const size_t k = ret.at(x, y, z) + c;
                   T expected = before[k];
-                  if (inbox(x, y, z, retbox, size)) {
+                  written.resize(ret.scalars);
+                  written[k] = inbox(x, y, z, retbox, size);
+                  if (written[k]) {
                     const uint32_t bx = x - 1, by = y - 1, bz = z - 1;
                     const T a = arg0.get(arg0.at(bx, by + 1, bz + 2) + c);
                     const T b = layout.constant ? arg1.get(0)
@@ -148,8 +151,13 @@ TYPED_TEST(Binop3dOfEveryType, SubBoxesOfVolumesOfDifferentSizes) {
           ASSERT_TRUE(ret.sentinelsintact());
           results[misaligned] = ret.values();
         }
-        if (!std::is_same_v<T, float> || vectordim != 4 || !saturating(op)) {
-          for (size_t k = 0; k < results[0].size(); ++k) ASSERT_TRUE(samebits(results[0][k], results[1][k]));
+        // Aligned against misaligned: identical bits, but for the four-lane
+        // clamp where the aligned float vector4 run went four lanes at a time.
+        for (size_t k = 0; k < results[0].size(); ++k) {
+          T scalar = results[1][k];
+          if constexpr (std::is_same_v<T, float>)
+            if (vectordim == 4 && written[k]) scalar = lanesof(op, scalar);
+          ASSERT_TRUE(identicalbits(results[0][k], scalar)) << layout.name << " op " << op << " " << k;
         }
       }
     }

@@ -68,6 +68,12 @@ inline float referencelanes(uint32_t op, float a, float b) {
   return v == 0.0f ? 0.0f : v;
 }
 
+// What the four-lane clamp makes of the scalar code's result v.
+inline float lanesof(uint32_t op, float v) {
+  if (!saturating(op)) return v;
+  return std::isnan(v) ? 1.0f : v == 0.0f ? 0.0f : v;
+}
+
 // The value r of an integer operation, as a number.
 template <typename T>
 int64_t referenceinteger(uint32_t op, T a, T b) {
@@ -133,6 +139,11 @@ std::vector<T> edgevalues() {
   }
 }
 
+template <typename T>
+bool identicalbits(T x, T y) {
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
 // Float storage whose start lies `offset` floats past a 16-byte boundary,
 // with `pad` sentinel floats before and after `size` floats.
 struct floatstorage {
@@ -158,7 +169,8 @@ struct floatstorage {
 };
 
 // Equal bits, -0.0 apart from 0.0; any NaN matches any NaN, since the
-// rules leave open which operand's NaN an operation passes on.
+// rules leave open which operand's NaN an operation passes on (the
+// reference's arithmetic may order its operands otherwise).
 template <typename T>
 bool samebits(T x, T y) {
   if constexpr (std::is_same_v<T, float>)
