@@ -53,6 +53,14 @@ enum checkline : int32_t {
   line_divsatfullvector = 1734,
 };
 
+// The lines of the blend kernels' "never get here" report, by member (the
+// float one, the integer ones), operand mode (broadcast, fullvector) and
+// operation (lerp, lerpinv, madd, maddsat).
+inline constexpr int32_t blendlines[2][2][4] = {
+    {{1953, 1969, 1983, 1999}, {2019, 2034, 2049, 2065}},
+    {{1781, 1797, 1811, 1827}, {1848, 1865, 1879, 1895}},
+};
+
 // Reports a failed check; the caller goes on as its operation states.
 inline bool checked(bool ok, int32_t line, const char* expression) {
   if (!ok) assertfailed(checksource, line, expression);
