@@ -6,6 +6,7 @@
 #include "arraykernels/binop.h"
 #include "arraykernels/binoprules.h"
 #include "arraykernels/operandmode.h"
+#include "arraykernels/runfits.h"
 
 namespace {
 
@@ -16,19 +17,6 @@ bool servable(const scalararray& ret, const scalararray& arg0, const scalararray
   return ret.type < scalartypecount && arg0.type == ret.type && arg1.type == ret.type &&
          ret.vectordim >= 1 && ret.vectordim <= 4 && arg0.vectordim >= ret.vectordim &&
          shapefits(arg0, arg1);
-}
-
-// Whether the first n vectors of `array`, of which `width` scalars each are
-// touched, lie in the address space from its data on.
-bool runfits(const scalararray& array, uint32_t n, uint32_t width) {
-  if (n == 0) return true;
-  uint64_t scalars, bytes;
-  if (__builtin_mul_overflow(uint64_t(n - 1), uint64_t(array.stride), &scalars) ||
-      __builtin_add_overflow(scalars, uint64_t(width), &scalars) ||
-      __builtin_mul_overflow(scalars, uint64_t(typesize[array.type]), &bytes))
-    return false;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(array.data);
-  return bytes <= UINTPTR_MAX - start;
 }
 
 }  // namespace
