@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,15 @@ struct typeentry {
   using type = scalarof<id>;
   static constexpr uint32_t value = id;
 };
+
+// The `type` value of a C++ scalar of the list.
+template <typename T, uint32_t id = 0>
+constexpr uint32_t scalartypeof() {
+  if constexpr (std::is_same_v<scalarof<id>, T>)
+    return id;
+  else
+    return scalartypeof<T, id + 1>();
+}
 
 namespace eachtypedetail {
 template <typename Each, size_t... id>

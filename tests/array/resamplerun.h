@@ -36,9 +36,9 @@ inline size_t storagebytes(uint32_t count, uint32_t vectordim, uint32_t stride, 
 }
 
 // in holds n * vectordim values; the records carry vectordim and the
-// shapes' stride words.
-template <typename T>
-resampled<T> runresample(resamplefn member, uint32_t type, uint32_t vectordim, const std::vector<T>& in,
+// shapes' stride words. member is a resamplefn or any callable of its form.
+template <typename T, typename Member>
+resampled<T> runresample(const Member& member, uint32_t type, uint32_t vectordim, const std::vector<T>& in,
                          uint32_t m, uint32_t mode, arrayshape inshape, arrayshape outshape) {
   const uint32_t n = static_cast<uint32_t>(in.size() / vectordim);
   const size_t inbytes = storagebytes(n, vectordim, inshape.stride, sizeof(T));
@@ -75,8 +75,8 @@ resampled<T> runresample(resamplefn member, uint32_t type, uint32_t vectordim, c
 }
 
 // The same on compact arrays.
-template <typename T>
-resampled<T> runresample(resamplefn member, uint32_t type, uint32_t vectordim, const std::vector<T>& in,
+template <typename T, typename Member>
+resampled<T> runresample(const Member& member, uint32_t type, uint32_t vectordim, const std::vector<T>& in,
                          uint32_t m, uint32_t mode) {
   return runresample(member, type, vectordim, in, m, mode, compactshape(vectordim),
                      compactshape(vectordim));
