@@ -34,8 +34,8 @@ uint32_t sample(float* out, const scalararray* grid, const uint32_t* dims, const
   if (__builtin_mul_overflow(uint64_t(size[0]) * size[1], uint64_t(size[2]), &cells) ||
       cells > grid->count || !addressable(grid, cells))
     return 1;
-  return filtertable[filterslot(filter_sample3d, grid->vectordim, grid->type)].sample(out, grid, dims,
-                                                                                      coord, wrap);
+  return filtertable[filterslot(filter_sample3d, grid->vectordim, grid->type)].sample(
+      out, grid, dims, coord, wrap);
 }
 
 uint32_t resample(resamplefamily family, const scalararray* ret, const scalararray* arg0,

@@ -33,7 +33,8 @@ inline float extrapolated(T a, T b) {
 template <typename T>
 inline auto cubicvalue(const float* w, float q0, float q1, float q2, float q3) {
   if constexpr (std::is_same_v<T, uint32_t>)
-    return 0.5 * (((double(w[0]) * q0 + double(w[1]) * q1) + double(w[2]) * q2) + double(w[3]) * q3);
+    return 0.5 *
+           (((double(w[0]) * q0 + double(w[1]) * q1) + double(w[2]) * q2) + double(w[3]) * q3);
   else
     return 0.5f * (((w[0] * q0 + w[1] * q1) + w[2] * q2) + w[3] * q3);
 }
@@ -41,7 +42,8 @@ inline auto cubicvalue(const float* w, float q0, float q1, float q2, float q3) {
 }  // namespace resampledetail
 
 template <uint32_t vectordim, typename T, bool compact>
-uint32_t resamplecubic(const scalararray* ret, const scalararray* arg0, uint32_t mode) {
+__attribute__((flatten)) uint32_t resamplecubic(const scalararray* ret, const scalararray* arg0,
+                                                uint32_t mode) {
   using namespace resampledetail;
   resampleplan plan;
   if (!planresample(ret, arg0, mode, plan)) return 1;
@@ -50,7 +52,7 @@ uint32_t resamplecubic(const scalararray* ret, const scalararray* arg0, uint32_t
   const uint32_t n = plan.n;
 
   // Mode 0 extends the curve by one extrapolated point at each end.
-  float start[vectordim], end[vectordim];
+  float start[vectordim] = {}, end[vectordim] = {};
   if (mode == mode_open) {
     percomponent(vectordim, [&](uint32_t c) {
       start[c] = extrapolated(readscalar(in.at(0) + c), readscalar(in.at(1) + c));

@@ -29,7 +29,8 @@ inline auto linearvalue(float q0, float q1, float u) {
 }  // namespace resampledetail
 
 template <uint32_t vectordim, typename T, bool compact>
-uint32_t resamplelinear(const scalararray* ret, const scalararray* arg0, uint32_t mode) {
+__attribute__((flatten)) uint32_t resamplelinear(const scalararray* ret, const scalararray* arg0,
+                                                 uint32_t mode) {
   using namespace resampledetail;
   resampleplan plan;
   if (!planresample(ret, arg0, mode, plan)) return 1;

@@ -24,11 +24,29 @@ struct axisplace {
   float f;
 };
 
-// The cell floor(p) as a signed 64-bit index; a NaN, an infinity and
-// anything beyond +-2^63 (positions no grid has) give cell 0.
-inline int64_t floorcell(float floorp) {
+// floor(p) as a signed 64-bit cell and the fraction p - floor(p). A NaN,
+// an infinity and anything beyond +-2^63 (positions no grid has) give cell
+// 0; the fraction is then NaN, or 0 for a finite p (an integer). p is
+// never -0.0 here, the one value where the fraction's sign would differ
+// from p - floor(p).
+struct floorsplit {
+  int64_t cell;
+  float f;
+};
+inline floorsplit splitfloor(float p) {
   constexpr float limit = 9223372036854775808.0f;
-  return floorp >= -limit && floorp < limit ? static_cast<int64_t>(floorp) : 0;
+  if (p >= -limit && p < limit) {
+    int64_t i = static_cast<int64_t>(p);
+    float floorp = static_cast<float>(i);
+    // Only below 2^23 in magnitude can p have a fraction; there the step
+    // back by 1 is exact.
+    if (floorp > p) {
+      --i;
+      floorp -= 1.0f;
+    }
+    return {i, p - floorp};
+  }
+  return {0, p - std::floor(p)};
 }
 
 // i modulo s in 0 to s - 1, negative i included; one step covers the
@@ -42,10 +60,9 @@ inline uint64_t wrapcell(int64_t i, uint32_t s) {
 }
 
 inline axisplace wrapped(uint32_t s, float c) {
-  const float p = static_cast<float>(double(s) * double(c) - 0.5);
-  const float floorp = std::floor(p);
-  const uint64_t i0 = wrapcell(floorcell(floorp), s);
-  return {i0, i0 + 1 == s ? 0 : i0 + 1, p - floorp};
+  const floorsplit split = splitfloor(static_cast<float>(double(s) * double(c) - 0.5));
+  const uint64_t i0 = wrapcell(split.cell, s);
+  return {i0, i0 + 1 == s ? 0 : i0 + 1, split.f};
 }
 
 // The coordinate is held within [0, 1] before it is scaled. floor(p) lies
@@ -60,15 +77,13 @@ inline axisplace clamped(uint32_t s, float c) {
   else
     p = static_cast<float>(double(s) * double(c));
   p = p - 0.5f;
-  const float floorp = std::floor(p);
+  if (p != p) return {0, 0, p};
+  const floorsplit split = splitfloor(p);
+  const int64_t i = split.cell;
   const uint64_t last = s - 1;
-  uint64_t i0 = 0, i1 = 0;
-  if (floorp == floorp) {
-    const int64_t i = static_cast<int64_t>(floorp);
-    i0 = i < 0 ? 0 : (uint64_t(i) < last ? uint64_t(i) : last);
-    i1 = uint64_t(i + 1) < last ? uint64_t(i + 1) : last;
-  }
-  return {i0, i1, p - floorp};
+  const uint64_t i0 = i < 0 ? 0 : (uint64_t(i) < last ? uint64_t(i) : last);
+  const uint64_t i1 = uint64_t(i + 1) < last ? uint64_t(i + 1) : last;
+  return {i0, i1, split.f};
 }
 
 inline axisplace placeonaxis(uint32_t s, float c, int32_t wrap) {
@@ -80,8 +95,9 @@ inline float lerp(float a, float b, float t) { return (b - a) * t + a; }
 }  // namespace sample3ddetail
 
 template <uint32_t vectordim, typename T>
-uint32_t sample3d(float* out, const scalararray* grid, const uint32_t* dims, const float* coord,
-                  const int32_t* wrap) {
+__attribute__((flatten)) uint32_t sample3d(float* out, const scalararray* grid,
+                                           const uint32_t* dims, const float* coord,
+                                           const int32_t* wrap) {
   using namespace sample3ddetail;
   const uint32_t w = readscalar(dims), h = readscalar(dims + 1), d = readscalar(dims + 2);
   if (w == 0 || h == 0 || d == 0) {
@@ -92,19 +108,22 @@ uint32_t sample3d(float* out, const scalararray* grid, const uint32_t* dims, con
   const axisplace y = placeonaxis(h, readscalar(coord + 1), readscalar(wrap + 1));
   const axisplace z = placeonaxis(d, readscalar(coord + 2), readscalar(wrap + 2));
 
-  // Offsets in 64 bits: a grid of 2^31 - 1 cells on an axis, spaced by its
-  // stride, lies beyond 32-bit offsets.
+  // Offsets in 64 bits (a grid of 2^31 - 1 cells on an axis, spaced by its
+  // stride, lies beyond 32-bit offsets), one per corner index on each axis.
   const T* data = static_cast<const T*>(grid->data);
-  const uint64_t stride = grid->stride, row = w, slice = uint64_t(w) * h;
-  auto cell = [&](uint64_t xi, uint64_t yi, uint64_t zi) {
-    return data + static_cast<size_t>((xi + row * yi + slice * zi) * stride);
+  const uint64_t stride = grid->stride, rowstride = w * stride,
+                 slicestride = uint64_t(h) * rowstride;
+  const uint64_t x0 = x.i0 * stride, x1 = x.i1 * stride;
+  const uint64_t y0 = y.i0 * rowstride, y1 = y.i1 * rowstride;
+  auto cell = [&](uint64_t xo, uint64_t yo, uint64_t zo) {
+    return data + static_cast<size_t>(xo + yo + zo);
   };
   // Along x in rows y0 and y1, then along y.
-  auto blendslice = [&](uint64_t zi, float* values) {
-    const T* v00 = cell(x.i0, y.i0, zi);
-    const T* v10 = cell(x.i1, y.i0, zi);
-    const T* v01 = cell(x.i0, y.i1, zi);
-    const T* v11 = cell(x.i1, y.i1, zi);
+  auto blendslice = [&](uint64_t zo, float* values) {
+    const T* v00 = cell(x0, y0, zo);
+    const T* v10 = cell(x1, y0, zo);
+    const T* v01 = cell(x0, y1, zo);
+    const T* v11 = cell(x1, y1, zo);
     percomponent(vectordim, [&](uint32_t c) {
       using samplestore::valueof;
       const float a = lerp(valueof(readscalar(v00 + c)), valueof(readscalar(v10 + c)), x.f);
@@ -114,11 +133,11 @@ uint32_t sample3d(float* out, const scalararray* grid, const uint32_t* dims, con
   };
 
   float result[vectordim];
-  blendslice(z.i0, result);
+  blendslice(z.i0 * slicestride, result);
   // One slice deep: the z fraction is not used, not even when it is NaN.
   if (d > 1) {
     float far[vectordim];
-    blendslice(z.i1, far);
+    blendslice(z.i1 * slicestride, far);
     percomponent(vectordim, [&](uint32_t c) { result[c] = lerp(result[c], far[c], z.f); });
   }
   percomponent(vectordim, [&](uint32_t c) { writescalar(out + c, result[c]); });

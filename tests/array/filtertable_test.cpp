@@ -1,4 +1,6 @@
 // The layout of filtertable and the dispatchers in front of it.
+#include "arraygeometry/filtertable.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "arraygeometry/filterdispatch.h"
-#include "arraygeometry/filtertable.h"
 #include "eachtype.h"
 #include "resamplerun.h"
 
@@ -20,7 +21,8 @@ TEST(FilterTable, EverySlotHoldsItsOwnMemberOfItsForm) {
     const bool sampling = slot < filterslot(filter_resamplecubic, 1, 0);
     EXPECT_EQ(e.sample != nullptr, sampling) << "slot " << slot;
     EXPECT_EQ(e.resample != nullptr, !sampling) << "slot " << slot;
-    members.insert(sampling ? reinterpret_cast<const void*>(e.sample) : reinterpret_cast<const void*>(e.resample));
+    members.insert(sampling ? reinterpret_cast<const void*>(e.sample)
+                            : reinterpret_cast<const void*>(e.resample));
   }
   EXPECT_EQ(members.size(), size_t(filterslotcount));
   EXPECT_EQ(filterslot(filter_resamplecubic, 1, type_float), 28u);
@@ -30,7 +32,7 @@ TEST(FilterTable, EverySlotHoldsItsOwnMemberOfItsForm) {
 }
 
 // Each scalar holds the bytes 0x80: a distinct number in every type.
-const float pattern80[scalartypecount] = {-1.18010406e-38f, -128.0f, 128.0f, -32640.0f,
+const float pattern80[scalartypecount] = {-1.18010406e-38f, -128.0f,        128.0f,       -32640.0f,
                                           32896.0f,         -2139062144.0f, 2155905152.0f};
 
 // The row gives the member's vectordim, the column its type: a grid of one
@@ -47,8 +49,11 @@ TEST(FilterTable, SamplingSlotsByVectordimAndType) {
       const float coord[3] = {0.5f, 0.5f, 0.5f};
       const int32_t wrap[3] = {0, 1, 0};
       float out[5] = {9, 9, 9, 9, 9};
-      EXPECT_EQ(filtertable[filterslot(filter_sample3d, vectordim, type)].sample(out, &grid, dims, coord, wrap), 0u);
-      for (uint32_t c = 0; c < 5; ++c) EXPECT_EQ(out[c], c < vectordim ? pattern80[type] : 9.0f) << "vectordim " << vectordim;
+      EXPECT_EQ(
+          filtertable[filterslot(filter_sample3d, vectordim, type)].sample(out, &grid, dims, coord, wrap),
+          0u);
+      for (uint32_t c = 0; c < 5; ++c)
+        EXPECT_EQ(out[c], c < vectordim ? pattern80[type] : 9.0f) << "vectordim " << vectordim;
     }
   });
 }
@@ -66,13 +71,13 @@ TEST(FilterTable, ResamplingSlotsByVectordimAndType) {
       for (uint32_t vectordim = 1; vectordim <= 4; ++vectordim) {
         std::vector<T> in(vectordim, T(0));
         in.resize(2 * vectordim, static_cast<T>(top[type]));
-        const resampled<T> r = runresample(resamplemember(filter, vectordim, type), type, vectordim, in, 3, 0);
+        const resampled<T> r =
+            runresample(resamplemember(filter, vectordim, type), type, vectordim, in, 3, 0);
         ASSERT_EQ(r.result, 0u);
         std::vector<T> expected(vectordim, T(0));
         expected.resize(2 * vectordim, static_cast<T>(halfway[type]));
         expected.resize(3 * vectordim, static_cast<T>(top[type]));
-        EXPECT_EQ(r.values, expected)
-            << "filter " << filter << ", vectordim " << vectordim;
+        EXPECT_EQ(r.values, expected) << "filter " << filter << ", vectordim " << vectordim;
       }
   });
 }
@@ -111,7 +116,8 @@ TEST(SampleDispatch, Refusals) {
   };
   for (const refusal& r : refusals) {
     float out[4] = {-1, -1, -1, -1};
-    EXPECT_EQ(sample(out, &r.grid, r.dims, coord, wrap), 1u) << "type " << r.grid.type << ", vectordim " << r.grid.vectordim;
+    EXPECT_EQ(sample(out, &r.grid, r.dims, coord, wrap), 1u)
+        << "type " << r.grid.type << ", vectordim " << r.grid.vectordim;
     for (float v : out) EXPECT_EQ(v, -1.0f);
   }
   const scalararray empty = {type_float, 2, 0, 2, nullptr};
@@ -129,7 +135,8 @@ TEST(ResampleDispatch, PicksTheMemberOfTheArrays) {
   for (resamplefamily family : {resample_cubic, resample_linear}) {
     const uint32_t filter = family == resample_cubic ? filter_resamplecubic : filter_resamplelinear;
     const std::vector<int16_t> in(points, points + 6);
-    const resampled<int16_t> direct = runresample(resamplemember(filter, 2, type_int16), type_int16, 2, in, 7, 1);
+    const resampled<int16_t> direct =
+        runresample(resamplemember(filter, 2, type_int16), type_int16, 2, in, 7, 1);
     auto dispatched = [&](const scalararray* ret, const scalararray* arg0, uint32_t mode) {
       return resample(family, ret, arg0, mode);
     };
@@ -162,7 +169,8 @@ TEST(ResampleDispatch, Refusals) {
       if (i == 6) r.arg0.count = 1;
       std::memset(out, 0x5A, sizeof out);
       EXPECT_EQ(resample(family, &r.ret, &r.arg0, 0), 1u) << "case " << i;
-      for (size_t b = 0; b < sizeof out; ++b) ASSERT_EQ(reinterpret_cast<unsigned char*>(out)[b], 0x5A) << "case " << i;
+      for (size_t b = 0; b < sizeof out; ++b)
+        ASSERT_EQ(reinterpret_cast<unsigned char*>(out)[b], 0x5A) << "case " << i;
     }
   const scalararray ret = {type_float, 1, 8, 1, out}, arg0 = {type_float, 1, 8, 1, in};
   EXPECT_EQ(resample(resamplefamily(2), &ret, &arg0, 0), 1u);

@@ -45,11 +45,11 @@ TEST(ResampleCubic, WorkedValues) {
     fortype(c.type, [&](auto entry) {
       using T = typename decltype(entry)::type;
       for (uint32_t filter : {filter_resamplecubic, filter_resamplecubiccompact}) {
-        const resampled<T> r = runresample(resamplemember(filter, 1, c.type), c.type, 1,
-                                           typedvalues<T>(c.in), c.m, c.mode);
+        const resampled<T> r =
+            runresample(resamplemember(filter, 1, c.type), c.type, 1, typedvalues<T>(c.in), c.m, c.mode);
         EXPECT_EQ(r.result, 0u);
-        EXPECT_EQ(r.values, typedvalues<T>(c.expected)) << "filter " << filter << ", mode " << c.mode
-                                                        << ", m " << c.m;
+        EXPECT_EQ(r.values, typedvalues<T>(c.expected))
+            << "filter " << filter << ", mode " << c.mode << ", m " << c.m;
       }
     });
   }
@@ -99,8 +99,8 @@ TEST(ResampleCubic, SumsTheNeighboursInOrder) {
 
 TEST(ResampleCubic, ANaNControlPointReachesEveryOutputOfItsWindow) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const resampled<float> r =
-      runresample(resamplemember(filter_resamplecubic, 1, type_float), type_float, 1, std::vector<float>{0.0f, nan}, 3, 0);
+  const resampled<float> r = runresample(resamplemember(filter_resamplecubic, 1, type_float), type_float, 1,
+                                         std::vector<float>{0.0f, nan}, 3, 0);
   ASSERT_EQ(r.values.size(), 3u);
   for (float v : r.values) EXPECT_TRUE(std::isnan(v));
 }
@@ -149,7 +149,8 @@ TEST(ResampleCubic, LandsOnTheControlPoints) {
         return std::fabs(double(got) - double(want)) <= tolerance;
       };
       for (uint32_t mode : {0u, 1u}) {
-        const resampled<T> r = runresample(resamplemember(filter_resamplecubic, 1, type), type, 1, in, n, mode);
+        const resampled<T> r =
+            runresample(resamplemember(filter_resamplecubic, 1, type), type, 1, in, n, mode);
         for (uint32_t i = 0; i < n; ++i)
           EXPECT_PRED2(near, r.values[i], in[i]) << "n " << n << ", mode " << mode << ", output " << i;
       }
@@ -175,7 +176,8 @@ TEST(ResampleCubic, ModesOtherThanZeroAndOneAreOneChain) {
   // with two control points every nonzero mode is the same closed segment
   const std::vector<float> pair = {3.0f, -5.0f};
   const resampled<float> closed = runresample(member, type_float, 1, pair, 7, 1);
-  for (uint32_t mode : {2u, 7u, 100u}) EXPECT_EQ(runresample(member, type_float, 1, pair, 7, mode).values, closed.values);
+  for (uint32_t mode : {2u, 7u, 100u})
+    EXPECT_EQ(runresample(member, type_float, 1, pair, 7, mode).values, closed.values);
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ TEST(ResampleForms, StridedAndCompactAgree) {
           const std::vector<T> in = randomvalues<T>(random, size_t(n) * vectordim);
           for (uint32_t m : {n, n + 1, n + 3, 3 * n + 2})
             for (uint32_t mode : {0u, 1u, 2u}) {
-              SCOPED_TRACE("filter " + std::to_string(f.strided) + ", vectordim " + std::to_string(vectordim) +
-                           ", n " + std::to_string(n) + ", m " + std::to_string(m) + ", mode " +
-                           std::to_string(mode));
+              SCOPED_TRACE("filter " + std::to_string(f.strided) + ", vectordim " +
+                           std::to_string(vectordim) + ", n " + std::to_string(n) + ", m " +
+                           std::to_string(m) + ", mode " + std::to_string(mode));
               const resamplefn compactmember = resamplemember(f.compact, vectordim, type);
               const arrayshape garbled = {vectordim, 0xDEADu, 0}, shifted = {vectordim, 1, 3};
               const resampled<T> compact =

@@ -42,11 +42,11 @@ TEST(ResampleLinear, WorkedValues) {
     fortype(c.type, [&](auto entry) {
       using T = typename decltype(entry)::type;
       for (uint32_t filter : {filter_resamplelinear, filter_resamplelinearcompact}) {
-        const resampled<T> r = runresample(resamplemember(filter, 1, c.type), c.type, 1,
-                                           typedvalues<T>(c.in), c.m, c.mode);
+        const resampled<T> r =
+            runresample(resamplemember(filter, 1, c.type), c.type, 1, typedvalues<T>(c.in), c.m, c.mode);
         EXPECT_EQ(r.result, 0u);
-        EXPECT_EQ(r.values, typedvalues<T>(c.expected)) << "filter " << filter << ", mode " << c.mode
-                                                        << ", m " << c.m;
+        EXPECT_EQ(r.values, typedvalues<T>(c.expected))
+            << "filter " << filter << ", mode " << c.mode << ", m " << c.m;
       }
     });
   }
@@ -72,8 +72,8 @@ TEST(ResampleLinear, TwoControlPointsStartAtTheFirst) {
         for (uint32_t vectordim = 1; vectordim <= 4; ++vectordim) {
           std::vector<T> in;
           for (uint32_t c = 0; c < 2 * vectordim; ++c) in.push_back(static_cast<T>(10 + 20 * c));
-          const resampled<T> r =
-              runresample(resamplemember(filter_resamplelinear, vectordim, type), type, vectordim, in, m, mode);
+          const resampled<T> r = runresample(resamplemember(filter_resamplelinear, vectordim, type), type,
+                                             vectordim, in, m, mode);
           ASSERT_EQ(r.result, 0u);
           EXPECT_EQ(std::vector<T>(r.values.begin(), r.values.begin() + vectordim),
                     std::vector<T>(in.begin(), in.begin() + vectordim))
@@ -90,7 +90,8 @@ TEST(ResampleLinear, RefusesTooFewControlPointsOrOutputs) {
     for (uint32_t mode : {0u, 1u, 2u})
       for (uint32_t filter : {filter_resamplelinear, filter_resamplelinearcompact}) {
         const std::vector<uint8_t> in(c.n * 2, 7);
-        const resampled<uint8_t> r = runresample(resamplemember(filter, 2, type_uint8), type_uint8, 2, in, c.m, mode);
+        const resampled<uint8_t> r =
+            runresample(resamplemember(filter, 2, type_uint8), type_uint8, 2, in, c.m, mode);
         EXPECT_EQ(r.result, 1u) << "n " << c.n << ", m " << c.m << ", mode " << mode;
       }
   int8_t in[4] = {1, 2, 3, 4}, out[4] = {5, 5, 5, 5};

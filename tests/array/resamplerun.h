@@ -78,8 +78,7 @@ resampled<T> runresample(const Member& member, uint32_t type, uint32_t vectordim
 template <typename T, typename Member>
 resampled<T> runresample(const Member& member, uint32_t type, uint32_t vectordim, const std::vector<T>& in,
                          uint32_t m, uint32_t mode) {
-  return runresample(member, type, vectordim, in, m, mode, compactshape(vectordim),
-                     compactshape(vectordim));
+  return runresample(member, type, vectordim, in, m, mode, compactshape(vectordim), compactshape(vectordim));
 }
 
 inline resamplefn resamplemember(uint32_t filter, uint32_t vectordim, uint32_t type) {

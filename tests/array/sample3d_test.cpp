@@ -60,13 +60,14 @@ TEST(Sample3d, WorkedValuesAlongX) {
     float x, expected;
   };
   const row rows[] = {
-      {0, 0, 0},      {0, 0.125f, 0},   {0, 0.25f, 5},    {0, 0.5f, 15},    {0, 0.875f, 30},
-      {0, 1, 30},     {0, -0.125f, 0},  {0, 1.125f, 30},  {0, -1e30f, 0},   {0, -inf, 0},
-      {0, 1e30f, 30}, {0, inf, 30},     {1, 0, 15},       {1, 0.125f, 0},   {1, 1, 15},
-      {1, -0.125f, 30}, {1, 1.125f, 0}, {1, 0.25f, 5},    {1, 0.875f, 30},
+      {0, 0, 0},        {0, 0.125f, 0},  {0, 0.25f, 5},   {0, 0.5f, 15},   {0, 0.875f, 30},
+      {0, 1, 30},       {0, -0.125f, 0}, {0, 1.125f, 30}, {0, -1e30f, 0},  {0, -inf, 0},
+      {0, 1e30f, 30},   {0, inf, 30},    {1, 0, 15},      {1, 0.125f, 0},  {1, 1, 15},
+      {1, -0.125f, 30}, {1, 1.125f, 0},  {1, 0.25f, 5},   {1, 0.875f, 30},
   };
   for (const row& r : rows)
-    EXPECT_EQ(sampled1(ramp, {4, 1, 1}, r.x, 0.5f, 0.5f, r.wrap), r.expected) << "wrap " << r.wrap << ", x " << r.x;
+    EXPECT_EQ(sampled1(ramp, {4, 1, 1}, r.x, 0.5f, 0.5f, r.wrap), r.expected)
+        << "wrap " << r.wrap << ", x " << r.x;
 }
 
 // Grid values are taken as stored, without normalisation; the 32-bit types
@@ -92,14 +93,16 @@ TEST(Sample3d, EveryMemberBlendsAlongXThenYThenZ) {
       for (uint32_t z = 0; z < 2; ++z)
         for (uint32_t y = 0; y < 2; ++y)
           for (uint32_t x = 0; x < 2; ++x)
-            for (uint32_t c = 0; c < vectordim; ++c) cells.push_back(static_cast<T>(1 + 8 * x + 4 * y + 2 * z + 16 * c));
+            for (uint32_t c = 0; c < vectordim; ++c)
+              cells.push_back(static_cast<T>(1 + 8 * x + 4 * y + 2 * z + 16 * c));
       // clamp: p = 2c - 0.5; wrap: the same p, the corners wrapping past cell 1
       const float coord[3] = {0.375f, 0.5f, 0.625f};
       for (int32_t w : {0, 1}) {
         const int32_t wrap[3] = {w, w, w};
         const std::vector<float> out = sampled(vectordim, cells, {2, 2, 2}, coord, wrap);
         for (uint32_t c = 0; c < vectordim; ++c)
-          EXPECT_EQ(out[c], 1 + 8 * 0.25f + 4 * 0.5f + 2 * 0.75f + 16 * c) << "vectordim " << vectordim << ", wrap " << w;
+          EXPECT_EQ(out[c], 1 + 8 * 0.25f + 4 * 0.5f + 2 * 0.75f + 16 * c)
+              << "vectordim " << vectordim << ", wrap " << w;
       }
     }
   });
@@ -116,16 +119,20 @@ TEST(Sample3d, CellCentres) {
     for (int32_t w : {0, 1})
       for (uint32_t i = 0; i < s; ++i) {
         const float c = (float(i) + 0.5f) / float(s);
-        ASSERT_EQ(sampled1(cells, {s, 1, 1}, c, 0.5f, 0.5f, w), cells[i]) << "x, size " << s << ", cell " << i;
+        ASSERT_EQ(sampled1(cells, {s, 1, 1}, c, 0.5f, 0.5f, w), cells[i])
+            << "x, size " << s << ", cell " << i;
         if (s <= 16) {
-          ASSERT_EQ(sampled1(cells, {1, s, 1}, 0.5f, c, 0.5f, 0, w), cells[i]) << "y, size " << s << ", cell " << i;
-          ASSERT_EQ(sampled1(cells, {1, 1, s}, 0.5f, 0.5f, c, 0, 0, w), cells[i]) << "z, size " << s << ", cell " << i;
+          ASSERT_EQ(sampled1(cells, {1, s, 1}, 0.5f, c, 0.5f, 0, w), cells[i])
+              << "y, size " << s << ", cell " << i;
+          ASSERT_EQ(sampled1(cells, {1, 1, s}, 0.5f, 0.5f, c, 0, 0, w), cells[i])
+              << "z, size " << s << ", cell " << i;
         }
       }
   }
   std::vector<float> cells;
   for (uint32_t i = 0; i < 265; ++i) cells.push_back(1000.0f + 7.0f * i);
-  for (int32_t w : {0, 1}) EXPECT_EQ(sampled1(cells, {265, 1, 1}, 134.5f / 265.0f, 0.5f, 0.5f, w), 1937.99988f);
+  for (int32_t w : {0, 1})
+    EXPECT_EQ(sampled1(cells, {265, 1, 1}, 134.5f / 265.0f, 0.5f, 0.5f, w), 1937.99988f);
 }
 
 // The wrap modulo is taken on signed values: a negative position lands in
@@ -138,17 +145,17 @@ TEST(Sample3d, WrapsNegativeAndFarPositions) {
     float x, expected;
   };
   const row rows[] = {
-      {-0.1f, 40},   // p -1
-      {-0.2f, 35},   // p -1.5: cells 3 and 4 halfway
-      {-0.3f, 30},   // p -2
-      {-1.3f, 30},   // p -7
-      {-200.3f, 30}, // p -1002
-      {1.3f, 10},    // p 6
-      {1e9f, 0},     // p 5e9, beyond 32 bits, a multiple of 5
-      {-1e9f, 0},
-      {4e9f / 5, 0},
+      {-0.1f, 40},    // p -1
+      {-0.2f, 35},    // p -1.5: cells 3 and 4 halfway
+      {-0.3f, 30},    // p -2
+      {-1.3f, 30},    // p -7
+      {-200.3f, 30},  // p -1002
+      {1.3f, 10},     // p 6
+      {1e9f, 0},      // p 5e9, beyond 32 bits, a multiple of 5
+      {-1e9f, 0},    {4e9f / 5, 0},
   };
-  for (const row& r : rows) EXPECT_EQ(sampled1(five, {5, 1, 1}, r.x, 0.5f, 0.5f, 1), r.expected) << "x " << r.x;
+  for (const row& r : rows)
+    EXPECT_EQ(sampled1(five, {5, 1, 1}, r.x, 0.5f, 0.5f, 1), r.expected) << "x " << r.x;
   // Beyond +-2^63 a position has no cell of its own: it takes cell 0 (its
   // fraction is 0); an infinite or NaN one gives NaN through its fraction.
   EXPECT_EQ(sampled1(five, {5, 1, 1}, 1e30f, 0.5f, 0.5f, 1), 0.0f);
@@ -170,7 +177,8 @@ TEST(Sample3d, NaNCoordinates) {
   }
   const std::vector<float> slice = {1, 2, 3, 4};
   for (float z : {0.5f, -3.0f, 7.0f, nan, inf})
-    for (int32_t w : {0, 1}) EXPECT_EQ(sampled1(slice, {2, 2, 1}, 0.25f, 0.75f, z, 0, 0, w), 3.0f) << "z " << z;
+    for (int32_t w : {0, 1})
+      EXPECT_EQ(sampled1(slice, {2, 2, 1}, 0.25f, 0.75f, z, 0, 0, w), 3.0f) << "z " << z;
 }
 
 TEST(Sample3d, TwoSlicesBlendAlongZ) {
@@ -224,7 +232,8 @@ TEST(Sample3d, ClampHoldsBothCornersOnLongAxes) {
 TEST(Sample3d, ClampOnAnAxisOfTwoToThe31Cells) {
   const uint64_t s = (1ull << 31) - 1, page = uint64_t(sysconf(_SC_PAGESIZE));
   const uint64_t span = (s + page - 1) / page * page + page;
-  void* reserved = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* reserved =
+      mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (reserved == MAP_FAILED) GTEST_SKIP() << "no 2 GiB of address space";
   unsigned char* end = static_cast<unsigned char*>(reserved) + span - page;
   ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);

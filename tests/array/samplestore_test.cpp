@@ -1,4 +1,6 @@
 // How the sampling and resampling kernels store a result in each type.
+#include "arraygeometry/samplestore.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <limits>
 #include <type_traits>
 
-#include "arraygeometry/samplestore.h"
 #include "eachtype.h"
 
 namespace {
