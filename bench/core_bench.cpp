@@ -15,7 +15,7 @@
 #include "baseline.h"
 #include "typepairrun.h"
 #include "contscalararray.h"
-#include "luamodule/preintegrate.h"
+#include "preintegrate/preintegrate.h"
 #include "scalarconvert.h"
 #include "scalarruns.h"
 

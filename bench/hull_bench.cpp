@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "luamodule/hull.h"
+#include "hull/hull.h"
 
 namespace {
 

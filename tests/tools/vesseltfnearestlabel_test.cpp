@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "labelfixtures.h"
-#include "luamodule/keypoint.h"
+#include "vesseltffixtures.h"
+#include "vesseltf/keypoint.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "contscalararray.h"
 #include "floatbits.h"
-#include "luamodule/preintegrate.h"
-#include "luamodule/unitstore.h"
+#include "preintegrate/preintegrate.h"
+#include "preintegrate/unitstore.h"
 #include "scalarconvert.h"
 
 namespace {
