@@ -49,7 +49,7 @@ void sample3dfloat4(benchmark::State& state, int32_t wrapflag) {
   std::vector<float> coords(size_t(calls) * 3);
   std::mt19937 random(2);
   for (float& c : coords) c = float(random() >> 8) * (1.0f / 16777216.0f);
-  const sample3dfn member = filtertable[filterslot(filter_sample3d, 4, type_float)].sample;
+  const sample3dfn member = std::get<sample3dfn>(filtertable[filterslot(filter_sample3d, 4, type_float)]);
 
   float out[4];
   __m128 sum = _mm_setzero_ps();

@@ -34,7 +34,7 @@ uint32_t sample(float* out, const scalararray* grid, const uint32_t* dims, const
   if (__builtin_mul_overflow(uint64_t(size[0]) * size[1], uint64_t(size[2]), &cells) ||
       cells > grid->count || !addressable(grid, cells))
     return 1;
-  return filtertable[filterslot(filter_sample3d, grid->vectordim, grid->type)].sample(
+  return std::get<sample3dfn>(filtertable[filterslot(filter_sample3d, grid->vectordim, grid->type)])(
       out, grid, dims, coord, wrap);
 }
 
@@ -47,5 +47,5 @@ uint32_t resample(resamplefamily family, const scalararray* ret, const scalararr
   const uint32_t strided = family == resample_cubic ? filter_resamplecubic : filter_resamplelinear;
   // Each compact family follows its strided one.
   const uint32_t chosen = compact ? strided + 1 : strided;
-  return filtertable[filterslot(chosen, ret->vectordim, ret->type)].resample(ret, arg0, mode);
+  return std::get<resamplefn>(filtertable[filterslot(chosen, ret->vectordim, ret->type)])(ret, arg0, mode);
 }

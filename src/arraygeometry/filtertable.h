@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <tuple>
 #include <utility>
+#include <variant>
 
 #include "contscalararray.h"
 
@@ -35,12 +36,9 @@ constexpr uint32_t filterslot(uint32_t filter, uint32_t vectordim, uint32_t type
   return (filter * filtervectordims + vectordim - 1) * scalartypecount + type;
 }
 
-// A slot of filtertable: sample is set in the rows of filter 0, resample
-// in the others; the other field is null.
-struct filterentry {
-  sample3dfn sample;
-  resamplefn resample;
-};
+// A slot of filtertable: a sample3dfn in the rows of filter 0, a
+// resamplefn in the others, told apart by its type.
+using filterentry = std::variant<sample3dfn, resamplefn>;
 
 extern const std::array<filterentry, filterslotcount> filtertable;
 
@@ -49,7 +47,7 @@ extern const std::array<filterentry, filterslotcount> filtertable;
 //
 //   struct sample3dfamily {
 //     template <uint32_t vectordim, typename T>
-//     static constexpr filterentry member = {sample3d<vectordim, T>, nullptr};
+//     static constexpr filterentry member = sample3dfn(sample3d<vectordim, T>);
 //   };
 //
 // give 28 slots each, vectordim 1 to 4 by rows, the types by columns.

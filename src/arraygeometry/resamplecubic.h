@@ -108,5 +108,5 @@ __attribute__((flatten)) uint32_t resamplecubic(const scalararray* ret, const sc
 template <bool compact>
 struct resamplecubicfamily {
   template <uint32_t vectordim, typename T>
-  static constexpr filterentry member = {nullptr, resamplecubic<vectordim, T, compact>};
+  static constexpr filterentry member = resamplefn(resamplecubic<vectordim, T, compact>);
 };

@@ -64,5 +64,5 @@ __attribute__((flatten)) uint32_t resamplelinear(const scalararray* ret, const s
 template <bool compact>
 struct resamplelinearfamily {
   template <uint32_t vectordim, typename T>
-  static constexpr filterentry member = {nullptr, resamplelinear<vectordim, T, compact>};
+  static constexpr filterentry member = resamplefn(resamplelinear<vectordim, T, compact>);
 };

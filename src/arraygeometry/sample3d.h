@@ -146,5 +146,5 @@ __attribute__((flatten)) uint32_t sample3d(float* out, const scalararray* grid,
 
 struct sample3dfamily {
   template <uint32_t vectordim, typename T>
-  static constexpr filterentry member = {sample3d<vectordim, T>, nullptr};
+  static constexpr filterentry member = sample3dfn(sample3d<vectordim, T>);
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <variant>
 #include <vector>
 
 #include "arraygeometry/filterdispatch.h"
@@ -19,10 +20,11 @@ TEST(FilterTable, EverySlotHoldsItsOwnMemberOfItsForm) {
   for (uint32_t slot = 0; slot < filterslotcount; ++slot) {
     const filterentry& e = filtertable[slot];
     const bool sampling = slot < filterslot(filter_resamplecubic, 1, 0);
-    EXPECT_EQ(e.sample != nullptr, sampling) << "slot " << slot;
-    EXPECT_EQ(e.resample != nullptr, !sampling) << "slot " << slot;
-    members.insert(sampling ? reinterpret_cast<const void*>(e.sample)
-                            : reinterpret_cast<const void*>(e.resample));
+    ASSERT_EQ(std::holds_alternative<sample3dfn>(e), sampling) << "slot " << slot;
+    const void* member = sampling ? reinterpret_cast<const void*>(std::get<sample3dfn>(e))
+                                  : reinterpret_cast<const void*>(std::get<resamplefn>(e));
+    EXPECT_NE(member, nullptr) << "slot " << slot;
+    members.insert(member);
   }
   EXPECT_EQ(members.size(), size_t(filterslotcount));
   EXPECT_EQ(filterslot(filter_resamplecubic, 1, type_float), 28u);
@@ -50,7 +52,7 @@ TEST(FilterTable, SamplingSlotsByVectordimAndType) {
       const int32_t wrap[3] = {0, 1, 0};
       float out[5] = {9, 9, 9, 9, 9};
       EXPECT_EQ(
-          filtertable[filterslot(filter_sample3d, vectordim, type)].sample(out, &grid, dims, coord, wrap),
+          std::get<sample3dfn>(filtertable[filterslot(filter_sample3d, vectordim, type)])(out, &grid, dims, coord, wrap),
           0u);
       for (uint32_t c = 0; c < 5; ++c)
         EXPECT_EQ(out[c], c < vectordim ? pattern80[type] : 9.0f) << "vectordim " << vectordim;

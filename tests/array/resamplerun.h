@@ -82,5 +82,5 @@ resampled<T> runresample(const Member& member, uint32_t type, uint32_t vectordim
 }
 
 inline resamplefn resamplemember(uint32_t filter, uint32_t vectordim, uint32_t type) {
-  return filtertable[filterslot(filter, vectordim, type)].resample;
+  return std::get<resamplefn>(filtertable[filterslot(filter, vectordim, type)]);
 }

@@ -37,7 +37,7 @@ std::vector<float> sampled(uint32_t vectordim, const std::vector<T>& cells, grid
                             block.empty() ? nullptr : block.data()};
   const uint32_t dims[3] = {size.w, size.h, size.d};
   std::vector<float> out(vectordim + 1, -777.0f);
-  EXPECT_EQ(filtertable[filterslot(filter_sample3d, vectordim, grid.type)].sample(out.data(), &grid, dims,
+  EXPECT_EQ(std::get<sample3dfn>(filtertable[filterslot(filter_sample3d, vectordim, grid.type)])(out.data(), &grid, dims,
                                                                                   coord, wrap),
             0u);
   EXPECT_EQ(out.back(), -777.0f) << "written past the output";
