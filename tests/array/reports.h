@@ -7,17 +7,11 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include "debugchannel.h"
-#endif
-
 class reportcapture {
  public:
   reportcapture() {
     texts().clear();
-    start();
+    start(&collect);
   }
   ~reportcapture() { stop(); }
   reportcapture(const reportcapture&) = delete;
@@ -32,24 +26,11 @@ class reportcapture {
   }
   static void collect(const char* text) { texts().push_back(text); }
 
-#ifdef _WIN32
-  // The real channel: OutputDebugStringA raises DBG_PRINTEXCEPTION_C with
-  // the text for a debugger. A vectored handler sees it first and lets it
-  // go on to the system, which ignores it when no debugger takes it.
-  static LONG CALLBACK debugexception(EXCEPTION_POINTERS* e) {
-    const EXCEPTION_RECORD* r = e->ExceptionRecord;
-    if (r->ExceptionCode == DBG_PRINTEXCEPTION_C && r->NumberParameters >= 2)
-      collect(reinterpret_cast<const char*>(r->ExceptionInformation[1]));
-    return EXCEPTION_CONTINUE_SEARCH;
-  }
-  void start() { handler = AddVectoredExceptionHandler(1, debugexception); }
-  void stop() { RemoveVectoredExceptionHandler(handler); }
-  void* handler;
-#else
-  void start() { previous = setdebugsink(&collect); }
-  void stop() { setdebugsink(previous); }
-  debugsink previous;
-#endif
+  // Hands every text of the debugger channel to collect until stop
+  // (reports.cpp: the platform layer's sink off Windows, the real
+  // channel on Windows).
+  static void start(void (*collect)(const char* text));
+  static void stop();
 };
 
 // The line a failed check reports, written out as the report format fills it.
