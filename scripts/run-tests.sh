@@ -36,7 +36,7 @@ echo "== the rock: luarocks make into a tree of its own, then loaded by lua5.1"
 tree="$root/build-rock"
 rm -rf "$tree" "$root/build.luarocks"
 mkdir -p "$tree"
-if (cd "$root" && luarocks make --tree="$tree" >"$tree/make.log" 2>&1); then
+if (cd "$root" && CMAKE_BUILD_PARALLEL_LEVEL="$(nproc)" luarocks make --tree="$tree" >"$tree/make.log" 2>&1); then
   LUA_CPATH="$tree/lib/lua/5.1/?.so" lua5.1 "$root/tests/smoke.lua" || status=1
 else
   tail -n 30 "$tree/make.log"
