@@ -11,7 +11,7 @@
 #include "luamodule/cprmpr.h"
 #include "luamodule/cprribbon.h"
 #include "luamodule/fastmath.h"
-#include "luamodule/matrix4x4.h"
+#include "matrix4x4.h"
 
 namespace {
 

@@ -1,38 +1,14 @@
-// Four-lane moves of the reformation geometry over host storage. The host
-// storage is expected 16-byte aligned, but storage that is not is accepted:
-// each kernel is instantiated for both and picks aligned or unaligned
-// loads and stores once per call. Single floats are moved by memcpy, so no
-// access depends on the storage's alignment.
+// Four-lane helpers of the reformation geometry: float3 moves by memcpy,
+// lane shuffles and the guarded normalisation, on top of the array
+// library's aligned and unaligned loads and stores (fourlane.h).
 #pragma once
 
 #include <emmintrin.h>
 
-#include <cstdint>
 #include <cstring>
 
 #include "cprvector.h"
-
-inline bool isaligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
-
-template <bool aligned>
-inline __m128 load4(const void* p) {
-  return aligned ? _mm_load_ps(static_cast<const float*>(p)) : _mm_loadu_ps(static_cast<const float*>(p));
-}
-
-template <bool aligned>
-inline void store4(void* p, __m128 v) {
-  if (aligned) {
-    _mm_store_ps(static_cast<float*>(p), v);
-  } else {
-    _mm_storeu_ps(static_cast<float*>(p), v);
-  }
-}
-
-inline float loadfloat(const void* p) {
-  float f;
-  std::memcpy(&f, p, sizeof f);
-  return f;
-}
+#include "fourlane.h"
 
 inline float3 loadfloat3(const void* p) {
   float3 v;
