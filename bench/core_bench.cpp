@@ -8,7 +8,7 @@
 
 #include "baseline.h"
 #include "contscalararray.h"
-#include "luamodule/preintegrate.h"
+#include "preintegrate/preintegrate.h"
 #include "scalarconvert.h"
 #include "scalarruns.h"
 #include "typepairrun.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "baseline.h"
-#include "luamodule/hull.h"
+#include "hull/hull.h"
 
 namespace {
 

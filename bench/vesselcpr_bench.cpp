@@ -7,10 +7,10 @@
 
 #include "baseline.h"
 #include "contscalararray.h"
-#include "luamodule/cprframes.h"
-#include "luamodule/cprmpr.h"
-#include "luamodule/cprribbon.h"
-#include "luamodule/fastmath.h"
+#include "vesselcpr/cprframes.h"
+#include "vesselcpr/cprmpr.h"
+#include "vesselcpr/cprribbon.h"
+#include "fastmathtable.h"
 #include "matrix4x4.h"
 
 namespace {
@@ -23,18 +23,18 @@ struct cprdata {
   std::vector<matrix4x4> frames;
   std::vector<matrix4x4> ribbon;  // 64 bytes per pair, 16-byte aligned
   scalararray patharray;
+  std::vector<uint32_t> block;  // the fast-math table
   float halfwidth = 0;
 
-  cprdata() : path(4 * size_t(points)), frames(points), ribbon(points) {
-    static std::vector<uint32_t> block(0x88000 / 4);
-    if (!sinetable()) buildfastmath(block.data());
+  cprdata() : path(4 * size_t(points)), frames(points), ribbon(points), block(fastmathbytes / 4) {
+    fillfastmath(block.data());
     for (uint32_t k = 0; k < points; ++k) {
       path[4 * k + 0] = float(k);
       path[4 * k + 1] = 6 * std::sin(float(k) / 70);
       path[4 * k + 2] = 3 * std::cos(float(k) / 110);
     }
     patharray = {type_float, 4, points, 4, path.data()};
-    cprframes(frames[0].m, &halfwidth, &patharray, 0.3f, 1);
+    cprframes(frames[0].m, &halfwidth, &patharray, 0.3f, 1, sinetableof(block.data()));
     cprribbon(ribbon.data(), frames[0].m, points, halfwidth);
   }
 };
@@ -50,7 +50,7 @@ void cprframes_flatten(benchmark::State& state) {
   memcpypass copy(d.frames.data(), size_t(points) * 64);
   runpaired(
       state, "memcpy of the frames",
-      [&] { cprframes(d.frames[0].m, &halfwidth, &d.patharray, 0.3f, 1); }, copy);
+      [&] { cprframes(d.frames[0].m, &halfwidth, &d.patharray, 0.3f, 1, sinetableof(d.block.data())); }, copy);
 }
 
 void cprribbon_pairs(benchmark::State& state) {

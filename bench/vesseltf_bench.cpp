@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "luamodule/keypoint.h"
-#include "luamodule/relabelvolume.h"
+#include "vesseltf/keypoint.h"
+#include "vesseltf/relabelvolume.h"
 
 namespace {
 

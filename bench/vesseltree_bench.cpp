@@ -10,7 +10,7 @@
 #include <string>
 
 #include "baseline.h"
-#include "luamodule/vesseltree.h"
+#include "vesseltree/vesseltree.h"
 
 namespace {
 

@@ -1,19 +1,13 @@
-// The fast-math table shared with the sibling library numquil: square-root
-// mantissas, a sine table and a half-to-float table in one block.
+// The module's process-wide fast-math table: taken from the sibling library
+// numquil at the first opening, or built. The bindings hand its sine table
+// to the volume tools.
 #pragma once
 
 #include <lua.hpp>
 
-#include <cstddef>
 #include <cstdint>
 
-constexpr size_t fastmathbytes = 0x88000;
-// First 32-bit word of each part of the block.
-constexpr size_t fastmath_sqrt2to4 = 0;
-constexpr size_t fastmath_sqrt1to2 = 32768;
-constexpr size_t fastmath_sinetable = 0x10000;
-constexpr size_t fastmath_halftofloat = 0x12000;
-constexpr uint32_t sinetablesize = 8192;
+#include "fastmathtable.h"
 
 // Sets the process-wide block if none is set yet: from numquil's
 // getfastmathpointer unless ownblock is set, otherwise (or when numquil

@@ -3,6 +3,7 @@
 
 #include "classes.h"
 #include "fastmath.h"
+#include "modulepin.h"
 #include "registerclass.h"
 
 namespace {
@@ -22,7 +23,11 @@ void setfield(lua_State* L, const char* key, const char* value) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int luaopen_quorbel(lua_State* L) {
-  acquirefastmath(L, false);                       // stack unchanged
+  // A block the module built is the process's for good, and so is the
+  // module: Lua unloads C modules when a state closes, and a fresh load
+  // would find no block and build another.
+  if (acquirefastmath(L, false) == 1 && fastmathpointer())  // stack unchanged
+    pinmodule(libraryfunctions);
   luaL_openlib(L, "quorbel", libraryfunctions, 0); // lib
   setfield(L, "_COPYRIGHT", "Copyright (C) 2026 The quorbel developers");
   setfield(L, "_DESCRIPTION", "Quorbel Helpers");

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "luamodule/textscan.h"
-#include "luamodule/vesseltree.h"
+#include "vesseltree/textscan.h"
+#include "vesseltree/vesseltree.h"
 
 namespace {
 

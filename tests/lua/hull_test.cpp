@@ -1,11 +1,12 @@
 // hull.init and hull.make through the Lua surface, on host buffers.
+#include <dlfcn.h>
+
 #include "luasurface.h"
 
 namespace {
 
 // Helpers for the chunks. Buffers given to hull.init stay referenced by the
-// chunk until its make is done; the fixture leaves the module's state
-// without buffers afterwards, since the state outlives this Lua state.
+// chunk until its make is done.
 const char* const hullprelude = R"lua(
 hull = (require "quorbel").hull
 
@@ -60,9 +61,14 @@ class HullSurface : public LuaSurface {
     LuaSurface::SetUp();
     ASSERT_EQ(error(hullprelude), "");
   }
-  void TearDown() override {
-    ASSERT_EQ(error("local p = host.buffer(4):ptr(); hull.init(p, p, 0, p, p)"), "");
-    LuaSurface::TearDown();
+  // Another host state with the helpers; null when it cannot be made.
+  static lua_State* openhullstate() {
+    lua_State* state = openstate(QUORBEL_MODULE_DIR);
+    if (state && errorin(state, hullprelude) != "") {
+      lua_close(state);
+      state = nullptr;
+    }
+    return state;
   }
 };
 
@@ -156,8 +162,91 @@ TEST_F(HullSurface, MakeBeforeAnyInitIsFalse) {
     local vb, ib = host.buffer(12 * 64), host.buffer(2 * 64)
     fresh.init(vb:ptr(), vb:ptr(vb:size()), 3, ib:ptr(), ib:ptr(ib:size()))
     expect_results({true, 8, 24}, fresh.make, v:ptr(), 8, 8, 8)
-    local p = host.buffer(4):ptr()
-    fresh.init(p, p, 0, p, p)
+    -- Each copy ties its buffers to this state apart from the other's.
+    collectgarbage()
+    expect_results({true, 8, 24}, hull.make, v:ptr(), 8, 8, 8)
+    expect_results({true, 8, 24}, fresh.make, v:ptr(), 8, 8, 8)
+  )lua");
+}
+
+// The hull state is the process's, the buffers are the giving Lua state's:
+// every state's make uses them until that state closes and frees them,
+// then none does until the next init.
+TEST_F(HullSurface, BuffersGoWithTheStateThatGaveThem) {
+  run("v = volume(8, 8, 8, {{0, 0, 0}})");
+  lua_State* giver = openhullstate();
+  ASSERT_NE(giver, nullptr);
+  ASSERT_EQ(errorin(giver, "vb, ib = buffers(64, 64)"), "");
+  run("expect_results({true, 8, 24}, hull.make, v:ptr(), 8, 8, 8)");
+  EXPECT_EQ(errorin(giver, "expect_eq(3, index(ib, 3), 'in the buffers of the giver')"), "");
+  lua_close(giver);
+  run("expect_results({false}, hull.make, v:ptr(), 8, 8, 8)");
+  run("local keep = {buffers(64, 64)}; expect_results({true, 8, 24}, hull.make, v:ptr(), 8, 8, 8)");
+}
+
+TEST_F(HullSurface, AStateOpenedAfterTheGiverClosedFindsNoBuffers) {
+  lua_close(L);
+  L = nullptr;
+  lua_State* giver = openhullstate();
+  ASSERT_NE(giver, nullptr);
+  ASSERT_EQ(errorin(giver, "vb, ib = buffers(64, 64)"), "");
+  lua_close(giver);
+  // No state is open, yet the module (and with it the hull state) stays:
+  // it built the fast-math table.
+  void* resident = dlopen(QUORBEL_MODULE_DIR "/quorbel.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(resident, nullptr) << "the module was unloaded";
+  dlclose(resident);
+  lua_State* later = openhullstate();
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(errorin(later, "expect_results({false}, hull.make, volume(8, 8, 8, {{0, 0, 0}}):ptr(), 8, 8, 8)"), "");
+  lua_close(later);
+}
+
+// Only the state whose init gave the current buffers drops them.
+TEST_F(HullSurface, ClosingAStateLeavesTheBuffersOfALaterInit) {
+  run("v = volume(8, 8, 8, {{0, 0, 0}})");
+  lua_State* first = openhullstate();
+  lua_State* second = openhullstate();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(errorin(first, "vb, ib = buffers(64, 64)"), "");
+  ASSERT_EQ(errorin(second, "vb, ib = buffers(64, 64)"), "");
+  lua_close(first);
+  run("expect_results({true, 8, 24}, hull.make, v:ptr(), 8, 8, 8)");
+  EXPECT_EQ(errorin(second, "expect_eq(3, index(ib, 3))"), "");
+  // A state's next init replaces its own; collecting what the earlier one
+  // left, its buffers included, keeps the later.
+  ASSERT_EQ(errorin(second, "vb, ib = buffers(64, 64); collectgarbage(); collectgarbage()"), "");
+  run("expect_results({true, 8, 24}, hull.make, v:ptr(), 8, 8, 8)");
+  EXPECT_EQ(errorin(second, "expect_eq(3, index(ib, 3))"), "");
+  run("keep = {buffers(64, 64)}");
+  lua_close(second);
+  run("expect_results({true, 8, 24}, hull.make, v:ptr(), 8, 8, 8)");
+}
+
+// What init leaves in the registry to follow its state has a finaliser
+// that a script can take and call with anything.
+TEST_F(HullSurface, FinaliserOfWhatInitLeavesCalledByAScript) {
+  run(R"lua(
+    local registry = debug.getregistry()
+    local before = {}
+    for _, value in pairs(registry) do before[value] = true end
+    local keep = {buffers(64, 64)}
+    local finalisers = {}
+    for _, value in pairs(registry) do
+      local mt = debug.getmetatable(value)
+      if not before[value] and type(value) == "userdata" and mt and mt.__gc then
+        finalisers[#finalisers + 1] = mt.__gc
+      end
+    end
+    expect_eq(1, #finalisers, "finalisers left by init")
+    for _, gc in ipairs(finalisers) do
+      for _, arg in ipairs({newproxy(), host.buffer(4):ptr(), host.buffer(64), 42, "text"}) do
+        pcall(gc, arg)
+      end
+      pcall(gc)
+    end
+    expect_results({true, 8, 24}, hull.make, volume(8, 8, 8, {{0, 0, 0}}):ptr(), 8, 8, 8)
   )lua");
 }
 

@@ -1,7 +1,5 @@
 #include "luasurface.h"
 
-#include <dlfcn.h>
-
 #include "hostlib.h"
 
 namespace {
@@ -57,11 +55,6 @@ end
 }  // namespace
 
 void LuaSurface::SetUp() {
-  // Keeps the module resident after lua_close, as a host process does: its
-  // process-wide state (the fast-math block) then stays reachable.
-  static void* pinned =
-      dlopen(QUORBEL_MODULE_DIR "/quorbel.so", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-  ASSERT_NE(pinned, nullptr) << dlerror();
   L = openstate(QUORBEL_MODULE_DIR);
   ASSERT_NE(L, nullptr);
 }

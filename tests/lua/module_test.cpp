@@ -1,5 +1,5 @@
 // The opener, the library table and the classes.
-#include "luamodule/userdatabox.h"
+#include "userdatabox.h"
 #include "luasurface.h"
 
 TEST_F(LuaSurface, LibraryTableFields) {

@@ -9,14 +9,14 @@
 #include <fstream>
 #include <string>
 
-#include "luamodule/fastmath.h"
+#include "fastmath.h"
 #include "luasurface.h"
 
 namespace {
 
 // A copy of the built module under a directory of its own: loaded from
-// there it is a new instance with no table yet. Kept resident, as a host
-// process keeps its modules.
+// there it is a new instance with no table yet. Nothing pins it: it stays
+// loaded while a state holds it, or for good once it built its own table.
 std::string freshmodule() {
   char dir[] = "/tmp/quorbel-fresh-XXXXXX";
   if (!mkdtemp(dir)) return "";
@@ -26,10 +26,20 @@ std::string freshmodule() {
     std::ofstream to(path, std::ios::binary);
     to << from.rdbuf();
   }
-  // require finds the resident copy by its path again.
-  if (!dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE)) return "";
   return dir;
 }
+
+// Whether the copy in dir is loaded in this process.
+bool resident(const std::string& dir) {
+  void* handle = dlopen((dir + "/quorbel.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+
+// Lua errors for undeclared globals, as a strict-globals guard raises them.
+const std::string strictglobals =
+    "setmetatable(_G, {__index = function(_, name) "
+    "error(\"variable '\" .. name .. \"' is not declared\", 2) end})\n";
 
 void removemodule(const std::string& dir) {
   unlink((dir + "/quorbel.so").c_str());
@@ -58,6 +68,50 @@ class Numquil : public LuaSurface {
   const std::string setup = "calls = 0\n";
 };
 
+// A built block is the process's: the module keeps itself loaded with it.
+// The sibling's block is the sibling's: a module that took it leaves with
+// the last state that holds it, and asks again when it is loaded anew.
+TEST_F(Numquil, TheModuleStaysLoadedOnlyWithABlockOfItsOwn) {
+  struct row {
+    const char* sibling;
+    bool staysloaded;
+  };
+  for (const row& r : {row{"", true}, row{"host.installnumquil()", false}}) {
+    SCOPED_TRACE(r.sibling);
+    const std::string dir = freshmodule();
+    ASSERT_NE(dir, "");
+    lua_State* state = openstate(dir);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(errorin(state, std::string(r.sibling) + "\nrequire 'quorbel'"), "");
+    EXPECT_TRUE(resident(dir));
+    lua_close(state);
+    EXPECT_EQ(resident(dir), r.staysloaded);
+    removemodule(dir);
+  }
+}
+
+// The look-ups run inside the protected call: a strict _G that would raise
+// for an undeclared numquil still lets one through its __index be found.
+TEST_F(Numquil, ANumquilBehindTheGlobalsIndexIsFound) {
+  runfresh(R"lua(
+    host.installnumquil()
+    local sibling = numquil
+    numquil = nil
+    setmetatable(_G, {__index = function(_, name)
+      if name == "numquil" then return sibling end
+      error("variable '" .. name .. "' is not declared", 2)
+    end})
+    local before = host.numquilcalls()
+    expect_eq("1.0", (require "quorbel")._VERSION)
+    expect_eq(before + 1, host.numquilcalls(), "asked once")
+  )lua", R"lua(
+    host.installnumquil()
+    local before = host.numquilcalls()
+    require "quorbel"
+    expect_eq(before, host.numquilcalls(), "the sibling's block serves the other state")
+  )lua");
+}
+
 TEST_F(Numquil, ItsBlockIsTakenOnceAndLeftAlone) {
   runfresh(R"lua(
     local block = host.installnumquil()
@@ -80,7 +134,7 @@ TEST_F(Numquil, ItsBlockIsTakenOnceAndLeftAlone) {
 }
 
 TEST_F(Numquil, AnythingButAPointerLeavesTheModuleToBuildItsOwn) {
-  const char* const siblings[] = {
+  const std::string siblings[] = {
       "numquil = {getfastmathpointer = function() calls = calls + 1; error('refused') end}",
       "numquil = {getfastmathpointer = function() calls = calls + 1; error({}) end}",
       "numquil = {getfastmathpointer = function() calls = calls + 1; return 42 end}",
@@ -91,11 +145,13 @@ TEST_F(Numquil, AnythingButAPointerLeavesTheModuleToBuildItsOwn) {
       "numquil = {}",
       "numquil = function() calls = calls + 1 end",
       "numquil = 'a string'",
+      "numquil = setmetatable({}, {__index = function() error('no such field') end})",
+      strictglobals,
   };
-  for (const char* sibling : siblings) {
+  for (const std::string& sibling : siblings) {
     SCOPED_TRACE(sibling);
-    const bool asked = std::string(sibling).find("getfastmathpointer = function") != std::string::npos;
-    runfresh(std::string(sibling) + R"lua(
+    const bool asked = sibling.find("getfastmathpointer = function") != std::string::npos;
+    runfresh(sibling + R"lua(
       local q = require "quorbel"
       expect_eq("Quorbel Helpers", q._DESCRIPTION)
       expect_eq(q, quorbel)
@@ -160,7 +216,7 @@ TEST_F(Acquire, FromTheSibling) {
 }
 
 TEST_F(Acquire, BuildsItsOwnWhenTheSiblingGivesNoPointer) {
-  const char* const siblings[] = {
+  const std::string siblings[] = {
       "",
       "numquil = {getfastmathpointer = function() calls = calls + 1; error('refused') end}",
       "numquil = {getfastmathpointer = function() calls = calls + 1; return 42 end}",
@@ -168,11 +224,14 @@ TEST_F(Acquire, BuildsItsOwnWhenTheSiblingGivesNoPointer) {
       "numquil = {getfastmathpointer = function() calls = calls + 1 end}",
       "numquil = function() calls = calls + 1 end",
       "numquil = 'a string'",
+      "numquil = setmetatable({}, {__index = function() error('no such field') end})",
+      // Last: the guard stays on this state's globals.
+      "numquil = nil\n" + strictglobals,
   };
-  for (const char* sibling : siblings) {
+  for (const std::string& sibling : siblings) {
     SCOPED_TRACE(sibling);
     EXPECT_EQ(acquire(sibling), 1u);
-    EXPECT_EQ(calls(), std::string(sibling).find("getfastmathpointer") != std::string::npos ? 1 : 0);
+    EXPECT_EQ(calls(), sibling.find("getfastmathpointer") != std::string::npos ? 1 : 0);
     expectbuiltblock();
   }
 }

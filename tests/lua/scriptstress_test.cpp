@@ -340,11 +340,6 @@ class ScriptStress : public LuaSurface {
     LuaSurface::SetUp();
     run(stresshelpers);
   }
-  void TearDown() override {
-    // The hull state outlives this Lua state: leave it without buffers.
-    run("local p = host.buffer(4):ptr(); q.hull.init(p, p, 0, p, p)");
-    LuaSurface::TearDown();
-  }
 };
 
 TEST_F(ScriptStress, Preintegrate) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "labelfixtures.h"
-#include "luamodule/relabelvolume.h"
+#include "vesseltffixtures.h"
+#include "vesseltf/relabelvolume.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "contscalararray.h"
-#include "vesseltree.h"
+#include "vesseltree/vesseltree.h"
 
 struct keypoint {
   float x;

@@ -6,7 +6,6 @@
 #include "cprlanes.h"
 #include "cprpathpoint.h"
 #include "cprvector.h"
-#include "fastmath.h"
 #include "matrix4x4.h"
 
 namespace {
@@ -115,10 +114,9 @@ void perpendicular(float* out, const float* in) {
 }
 
 int32_t cprframes(float* frames, float* halfwidth, const scalararray* pathpoints, float angle,
-                  int32_t flatten) {
+                  int32_t flatten, const float* sines) {
   if (pathpoints->type != type_float || pathpoints->vectordim < 3 || pathpoints->count < 2) return 0;
-  const float* table = sinetable();
-  if (!table) return 0;
+  if (!sines) return 0;
 
   // The overall direction, from the first point to the end point.
   const float3 first = loadfloat3(pathpoints->data);
@@ -127,7 +125,7 @@ int32_t cprframes(float* frames, float* halfwidth, const scalararray* pathpoints
   const float3 perp = perpendicularof(direction);
 
   float sine, cosine;
-  stepsinecosine(anglestep(angle), table, &sine, &cosine);
+  stepsinecosine(anglestep(angle), sines, &sine, &cosine);
   matrix4x4 turn;
   rotation(turn, direction, sine, cosine);
   // up = perp.x * column 0 + perp.y * column 1 + perp.z * column 2.

@@ -17,8 +17,8 @@ void perpendicular(float* out, const float* in);
 // Writes the frames of pathpoints (a float array of at least three
 // components and two points) into frames, 16 floats per point, and half
 // the spread of the points along up into halfwidth; with flatten nonzero
-// the points are first moved onto the middle plane of that spread. 1 when
-// written; 0 when the path is refused or no sine table could be had
-// (nothing written then).
+// the points are first moved onto the middle plane of that spread; the
+// angle turns up through the fast-math sine table sines. 1 when written;
+// 0 when the path is refused or sines is null (nothing written then).
 int32_t cprframes(float* frames, float* halfwidth, const scalararray* pathpoints, float angle,
-                  int32_t flatten);
+                  int32_t flatten, const float* sines);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "luamodule/vesseltree.h"
+#include "vesseltree/vesseltree.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "floatbits.h"
-#include "luamodule/fastmath.h"
+#include "fastmath.h"
 
 namespace {
 

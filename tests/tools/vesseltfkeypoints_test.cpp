@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "labelfixtures.h"
-#include "luamodule/keypoint.h"
+#include "vesseltffixtures.h"
+#include "vesseltf/keypoint.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "luamodule/hull.h"
+#include "hull/hull.h"
 
 // A byte volume, x varying fastest.
 struct bytevolume {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "luamodule/vesseltree.h"
+#include "vesseltree/vesseltree.h"
 
 namespace {
 

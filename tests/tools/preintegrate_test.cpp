@@ -15,9 +15,9 @@
 
 #include "contscalararray.h"
 #include "floatbits.h"
-#include "luamodule/extinction.h"
-#include "luamodule/preintegrate.h"
-#include "luamodule/unitstore.h"
+#include "preintegrate/extinction.h"
+#include "preintegrate/preintegrate.h"
+#include "preintegrate/unitstore.h"
 #include "scalarconvert.h"
 
 namespace {

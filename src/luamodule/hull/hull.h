@@ -57,6 +57,8 @@ struct hullstate {
   // below its begin leaves the generator without buffers.
   void hullinit(void* vertexbegin, void* vertexend, int32_t stride, void* indexbegin,
                 void* indexend);
+  // Leaves the generator without buffers: makes fail until the next init.
+  void hulldropbuffers();
   // Meshes one volume with the current blocksize: 1 with the counts given
   // out, 0 when refused, out of room or out of memory.
   uint32_t hullmake(const void* volume, int32_t bytespervoxel, int32_t sizex, int32_t sizey,

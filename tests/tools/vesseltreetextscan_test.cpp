@@ -13,7 +13,7 @@
 #include <string>
 
 #include "floatbits.h"
-#include "luamodule/textscan.h"
+#include "vesseltree/textscan.h"
 
 namespace {
 

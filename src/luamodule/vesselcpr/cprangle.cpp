@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "cprlanes.h"
-#include "fastmath.h"
+#include "fastmathtable.h"
 
 int32_t anglestep(float angle) {
   // The product in double precision, stored in single.

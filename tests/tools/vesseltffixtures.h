@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "contscalararray.h"
-#include "luamodule/vesseltree.h"
+#include "vesseltree/vesseltree.h"
 
 // An array record with its own storage of `bytes` bytes (0xEE each).
 struct hostarray {

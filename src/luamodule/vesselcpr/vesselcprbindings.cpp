@@ -6,6 +6,7 @@
 #include "cprframes.h"
 #include "cprmpr.h"
 #include "cprribbon.h"
+#include "fastmath.h"
 #include "luaconventions.h"
 
 namespace {
@@ -23,7 +24,8 @@ int vesselcpr_path(lua_State* L) {
   const float angle = checkfloat(L, 3);
   const int32_t flatten = checkint32(L, 4);
   float halfwidth;
-  if (!cprframes(static_cast<float*>(frames->data), &halfwidth, pathpoints, angle, flatten)) return 0;
+  if (!cprframes(static_cast<float*>(frames->data), &halfwidth, pathpoints, angle, flatten, sinetable()))
+    return 0;
   lua_pushnumber(L, halfwidth);  // halfwidth
   return 1;
 }

@@ -66,11 +66,7 @@ void hullstate::hullinit(void* vertexbegin, void* vertexend, int32_t stride, voi
   const uintptr_t ib = reinterpret_cast<uintptr_t>(indexbegin);
   const uintptr_t ie = reinterpret_cast<uintptr_t>(indexend);
   if (stride < 1 || ve < vb || ie < ib) {
-    vertexbuffer = nullptr;
-    indexbuffer = nullptr;
-    maxvertices = 0;
-    maxindices = 0;
-    vertexstride = 0;
+    hulldropbuffers();
     return;
   }
   // A vertex counts only when its three floats lie inside the buffer, which
@@ -85,6 +81,14 @@ void hullstate::hullinit(void* vertexbegin, void* vertexend, int32_t stride, voi
   const uint64_t indices = (ie - ib) / 2;
   indexbuffer = static_cast<uint16_t*>(indexbegin);
   maxindices = static_cast<uint32_t>(indices < UINT32_MAX ? indices : UINT32_MAX);
+}
+
+void hullstate::hulldropbuffers() {
+  vertexbuffer = nullptr;
+  indexbuffer = nullptr;
+  maxvertices = 0;
+  maxindices = 0;
+  vertexstride = 0;
 }
 
 uint32_t hullstate::hullsetup(const void* volume, int32_t bytes, int32_t sizex, int32_t sizey,

@@ -9,26 +9,27 @@
 #include <vector>
 
 #include "contscalararray.h"
-#include "luamodule/cprangle.h"
-#include "luamodule/cprframes.h"
-#include "luamodule/cprmpr.h"
-#include "luamodule/cprribbon.h"
-#include "luamodule/fastmath.h"
+#include "vesselcpr/cprangle.h"
+#include "vesselcpr/cprframes.h"
+#include "vesselcpr/cprmpr.h"
+#include "vesselcpr/cprribbon.h"
+#include "fastmathtable.h"
 #include "matrix4x4.h"
-#include "luamodule/vertex32lit.h"
+#include "vesselcpr/vertex32lit.h"
 
 namespace {
 
-// A fast-math block built once for the process.
-const float* builtsinetable() {
+// A fast-math block filled once for the process.
+const void* builtfastmath() {
   static std::vector<uint32_t> block = [] {
     std::vector<uint32_t> b(0x88000 / 4);
-    buildfastmath(b.data());
+    fillfastmath(b.data());
     return b;
   }();
-  setfastmathpointer(block.data());
-  return sinetable();
+  return block.data();
 }
+
+const float* builtsinetable() { return sinetableof(builtfastmath()); }
 
 }  // namespace
 
@@ -48,15 +49,11 @@ TEST(CprFrames, NoSineTableRefusesAndWritesNothing) {
   alignas(16) float frames[32];
   for (float& f : frames) f = 5.0f;
   float halfwidth = 9.0f;
-  const void* saved = fastmathpointer();
-  setfastmathpointer(nullptr);
-  EXPECT_EQ(cprframes(frames, &halfwidth, &path, 0.0f, 0), 0);
-  setfastmathpointer(const_cast<void*>(saved));
+  EXPECT_EQ(cprframes(frames, &halfwidth, &path, 0.0f, 0, nullptr), 0);
   for (float f : frames) EXPECT_EQ(f, 5.0f);
   EXPECT_EQ(halfwidth, 9.0f);
 
-  builtsinetable();
-  EXPECT_EQ(cprframes(frames, &halfwidth, &path, 0.0f, 0), 1);
+  EXPECT_EQ(cprframes(frames, &halfwidth, &path, 0.0f, 0, builtsinetable()), 1);
   EXPECT_EQ(halfwidth, 0.0f);
 }
 
@@ -174,11 +171,11 @@ TEST(CprPlane, FrameSearchNeedsTwoPairsAndRebuildsTheTangent) {
 // entries are read byte-wise, and equal those of an aligned block.
 TEST(CprAngle, SineTableAtAnyAlignment) {
   const float* aligned = builtsinetable();
-  const void* saved = fastmathpointer();
+  const void* built = builtfastmath();
   std::vector<unsigned char> storage(0x88000 + 16);
   for (size_t misalign : {1, 2, 3}) {
     unsigned char* block = storage.data() + misalign;
-    std::memcpy(block, saved, 0x88000);
+    std::memcpy(block, built, 0x88000);
     const float* table = reinterpret_cast<const float*>(block + 4 * 0x10000);
     for (int32_t step : {0, 3, 2048, -1, -2048, 5000}) {
       float s = 2.0f, c = 2.0f, sa = 3.0f, ca = 3.0f;
@@ -192,9 +189,7 @@ TEST(CprAngle, SineTableAtAnyAlignment) {
     const scalararray path = {type_float, 4, 2, 4, const_cast<float*>(points)};
     alignas(16) float frames[32];
     float halfwidth = 9.0f;
-    setfastmathpointer(block);
-    EXPECT_EQ(cprframes(frames, &halfwidth, &path, float(M_PI / 2), 0), 1);
-    setfastmathpointer(const_cast<void*>(saved));
+    EXPECT_EQ(cprframes(frames, &halfwidth, &path, float(M_PI / 2), 0, table), 1);
     EXPECT_EQ(frames[1], aligned[4096]) << misalign;
     EXPECT_EQ(frames[2], aligned[2048]) << misalign;
   }

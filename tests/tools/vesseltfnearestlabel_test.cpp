@@ -5,8 +5,8 @@
 #include <limits>
 #include <random>
 
-#include "labelfixtures.h"
-#include "luamodule/keypoint.h"
+#include "vesseltffixtures.h"
+#include "vesseltf/keypoint.h"
 
 namespace {
 
