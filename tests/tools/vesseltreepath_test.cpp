@@ -107,12 +107,12 @@ int32_t nearestinorder(const vesseltree& tree, const float q[3]) {
   return result;
 }
 
-// Every position of the cases above in runs of 1 to 13 points (the lanes
-// and the tail), among far points.
+// Every position of the cases above in runs of 1 to 21 points (the lanes,
+// the steps of four and eight and the tail), among far points.
 TEST(NearestPoint, EveryLaneAndTheTail) {
   const float q[3] = {0, 0, 0};
   const float nearx = 1.0f + std::ldexp(1.0f, -23), neary = std::ldexp(1.0f, -11);
-  for (size_t count = 1; count <= 13; ++count)
+  for (size_t count = 1; count <= 21; ++count)
     for (size_t a = 0; a < count; ++a)
       for (size_t b = 0; b < count; ++b) {
         if (a == b) continue;
