@@ -29,6 +29,12 @@ void integrate(float* values, uint32_t n) {
   }
 }
 
+// Each lane clamped to [0, 1]: the smaller with 1.0 (a NaN gives 1.0), then
+// the larger with 0.0 (-0.0 gives +0.0), as minps and maxps order them.
+inline __m128 clampunit(__m128 v) {
+  return _mm_max_ps(_mm_min_ps(v, _mm_set1_ps(1.0f)), _mm_setzero_ps());
+}
+
 // The entry (r, g, b, opacity) from a colour and E, each lane clamped to
 // [0, 1]. Built in registers: reloading narrow stores as one vector would
 // stall.
@@ -36,10 +42,7 @@ inline __m128 entryof(__m128 colour, float extinction) {
   const float opacity = static_cast<float>((1.0 - double(extinction)) * double(1.0039f));
   // (r, g, b, opacity): lanes 0 and 1 of colour, then of (b, opacity, ...).
   const __m128 high = _mm_unpackhi_ps(colour, _mm_set1_ps(opacity));
-  const __m128 entry = _mm_shuffle_ps(colour, high, _MM_SHUFFLE(1, 0, 1, 0));
-  // The smaller with 1.0 (a NaN gives 1.0), then the larger with 0.0
-  // (-0.0 gives +0.0), as minps and maxps order them.
-  return _mm_max_ps(_mm_min_ps(entry, _mm_set1_ps(1.0f)), _mm_setzero_ps());
+  return clampunit(_mm_shuffle_ps(colour, high, _MM_SHUFFLE(1, 0, 1, 0)));
 }
 
 // A diagonal entry, from tf's own entry at diagonal.
@@ -118,9 +121,8 @@ inline __m128 preintlookup(const tablejob& job, uint32_t s, uint32_t e, const vo
     const __m128d low = _mm_mul_pd(_mm_sub_pd(one, _mm_cvtps_pd(e)), factor);
     const __m128d high = _mm_mul_pd(_mm_sub_pd(one, _mm_cvtps_pd(_mm_movehl_ps(e, e))), factor);
     lanes[3] = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
-    // The clamp of entryof: minps with 1.0 (a NaN gives 1.0), then maxps with 0.0.
 #pragma GCC unroll 4
-    for (__m128& l : lanes) l = _mm_max_ps(_mm_min_ps(l, _mm_set1_ps(1.0f)), _mm_setzero_ps());
+    for (__m128& l : lanes) l = clampunit(l);
     _MM_TRANSPOSE4_PS(lanes[0], lanes[1], lanes[2], lanes[3]);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) entries[i][k] = lanes[k];
