@@ -2,15 +2,15 @@
 // static_cast<float>(std::exp(-double(x))), the rounding of the C
 // library's double result.
 //
-// Two lanes of doubles at a time: x is reduced by k ln 2 / 32 (Cody-Waite,
-// the high part exact in products with any k here) to |r| <= ln 2 / 64,
-// e^r is summed from its Taylor series to degree 5 (truncation below
-// 2^-48.5 relative), then multiplied by 2^(k / 32) from a table and the
-// exponent field. The result is within 2^-47 relative of e^-x, that is
-// 2^6 ulps of double, and the
-// library's within one ulp, so the two round to the same float unless the
-// result lies within `ambiguous` ulps of double of a halfway point between
-// two floats: then, and for |x| beyond `reach` or NaN, the lane takes the
+// Two lanes of doubles at a time: x is reduced by k ln 2 / 32 to
+// |r| <= ln 2 / 64 (within 2^-45.7 absolute for |x| <= `reach`: the
+// constant's and the product's roundings), e^r is summed from its Taylor
+// series to degree 5 (truncation below 2^-48.5 relative), then multiplied
+// by 2^(k / 32) from a table and the exponent field. The result is within
+// 2^-45 relative of e^-x, that is 2^8 ulps of double, and the library's
+// within one ulp, so the two round to the same float unless the result
+// lies within `ambiguous` ulps of double of a halfway point between two
+// floats: then, and for |x| beyond `reach` or NaN, the lane takes the
 // library call. About one lane in 2^16 does.
 #pragma once
 
@@ -24,7 +24,7 @@ namespace extinctiondetail {
 constexpr double reach = 80.0;  // e^80 and e^-80 are normal floats
 // Ulps of double (of 2^29 per float ulp) around a halfway point within
 // which the rounding is left to the library; 2^12 is far above the bound
-// of 2^6 + 1 that the errors allow.
+// of 2^8 + 1 that the errors allow.
 constexpr int64_t ambiguous = int64_t(1) << 12;
 
 // 2^(j / 32) for j = 0 to 31, each within one ulp of double.
@@ -42,18 +42,16 @@ inline const powertable powers;
 template <int n>
 [[gnu::always_inline]] inline void exp2lanes(const __m128d t[n], __m128d y[n]) {
   const __m128d invln2 = _mm_set1_pd(32 * 1.4426950408889634074);
-  // ln 2 / 32 in two parts, the high one of 32 significant bits.
-  const __m128d ln2hi = _mm_set1_pd(6.93147180369123816490e-01 / 32);
-  const __m128d ln2lo = _mm_set1_pd(1.90821492927058770002e-10 / 32);
+  const __m128d ln2 = _mm_set1_pd(0.69314718055994530942 / 32);
   // Adding 1.5 * 2^52 rounds to an integer k (ties to even) and leaves it
-  // in the low bits.
+  // in the low bits; for |x| <= reach, |k| <= 3694.
   const __m128d shifter = _mm_set1_pd(6755399441055744.0);
   __m128d shifted[n], r[n];
 #pragma GCC unroll 8
   for (int i = 0; i < n; ++i) {
     shifted[i] = _mm_add_pd(_mm_mul_pd(t[i], invln2), shifter);
     const __m128d k = _mm_sub_pd(shifted[i], shifter);
-    r[i] = _mm_sub_pd(_mm_sub_pd(t[i], _mm_mul_pd(k, ln2hi)), _mm_mul_pd(k, ln2lo));
+    r[i] = _mm_sub_pd(t[i], _mm_mul_pd(k, ln2));
   }
   // e^r = (1 + r) + r^2 (1/2 + r/6) + r^4 (1/24 + r/120), by Estrin.
 #pragma GCC unroll 8
@@ -66,7 +64,8 @@ template <int n>
     y[i] = _mm_add_pd(_mm_add_pd(a, _mm_mul_pd(r2, b)), _mm_mul_pd(r4, c));
   }
   // e^t = 2^(k / 32) e^r: the table's 2^(j / 32), j = k mod 32, and the
-  // rest of k, in [-116, 116], moved into the exponent (y stays normal).
+  // rest of k, in [-116, 116] within reach, moved into the exponent (y
+  // stays normal).
 #pragma GCC unroll 8
   for (int i = 0; i < n; ++i) {
     const __m128i bits = _mm_castpd_si128(shifted[i]);
@@ -122,11 +121,10 @@ template <int n>
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), x[i]);
     // NaN compares false: out of reach.
     library[i] = _mm_movemask_ps(_mm_cmple_ps(magnitude, bound)) ^ 0xF;
-    // Lanes out of reach compute on a clamped value and are replaced below.
+    // Lanes out of reach compute a value of no meaning, replaced below.
     const __m128 negated = _mm_xor_ps(x[i], _mm_set1_ps(-0.0f));
-    const __m128 inreach = _mm_min_ps(_mm_max_ps(negated, _mm_set1_ps(-float(reach))), bound);
-    t[2 * i] = _mm_cvtps_pd(inreach);
-    t[2 * i + 1] = _mm_cvtps_pd(_mm_movehl_ps(inreach, inreach));
+    t[2 * i] = _mm_cvtps_pd(negated);
+    t[2 * i + 1] = _mm_cvtps_pd(_mm_movehl_ps(negated, negated));
   }
   exp2lanes<2 * n>(t, y);
 #pragma GCC unroll 8

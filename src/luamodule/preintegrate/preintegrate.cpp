@@ -161,22 +161,24 @@ void prefetchtile(const tablejob& job, uint32_t s0, uint32_t s1, uint32_t e0, ui
 template <uint32_t type>
 [[gnu::always_inline]] inline void storeblock(const tablejob& job, uint32_t sb, uint32_t eb,
                                               const __m128 entries[block][block], __m128 scale) {
-  char* const table = job.table;
-  const uint64_t n = job.n, outstep = job.outstep;
-  const auto at = [&](uint64_t s, uint64_t e) { return table + (s * n + e) * outstep; };
+  const uint64_t outstep = job.outstep, rowbytes = uint64_t(job.n) * outstep;
+  // Entry (sb, eb) and its mirror (eb, sb); the others lie whole rows and
+  // entries from them.
+  char* const upper = job.table + (uint64_t(sb) * job.n + eb) * outstep;
+  char* const mirror = job.table + (uint64_t(eb) * job.n + sb) * outstep;
   if constexpr (sizeof(scalarof<type>) == 1) {
     if (outstep == 4) {
       __m128 rows[block];
 #pragma GCC unroll 4
       for (uint32_t i = 0; i < block; ++i) {
         const __m128i bytes = unitbytes4<type>(entries[i], scale);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at(sb + i, eb)), bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + i * rowbytes), bytes);
         rows[i] = _mm_castsi128_ps(bytes);
       }
       _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
 #pragma GCC unroll 4
       for (uint32_t j = 0; j < block; ++j)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at(eb + j, sb)), _mm_castps_si128(rows[j]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mirror + j * rowbytes), _mm_castps_si128(rows[j]));
       return;
     }
   }
@@ -184,8 +186,8 @@ template <uint32_t type>
   for (uint32_t i = 0; i < block; ++i)
 #pragma GCC unroll 4
     for (uint32_t j = 0; j < block; ++j) {
-      storeunit<type>(at(sb + i, eb + j), entries[i][j], scale);
-      storeunit<type>(at(eb + j, sb + i), entries[i][j], scale);
+      storeunit<type>(upper + i * rowbytes + j * outstep, entries[i][j], scale);
+      storeunit<type>(mirror + j * rowbytes + i * outstep, entries[i][j], scale);
     }
 }
 
