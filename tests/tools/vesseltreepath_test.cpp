@@ -165,7 +165,7 @@ TEST(NearestPoint, AgreesWithOnePassInOrder) {
   for (int round = 0; round < 400; ++round) {
     vesseltree tree;
     const float q[3] = {uniform(-2, 2), uniform(-2, 2), uniform(-2, 2)};
-    const int kind = round % 5;
+    const int kind = round % 7;
     const size_t count = 1 + random() % 300;
     for (size_t i = 0; i < count; ++i) {
       float x, y, z;
@@ -184,8 +184,14 @@ TEST(NearestPoint, AgreesWithOnePassInOrder) {
           x = q[0] + specials[random() % 8] * float(int(random() % 3) - 1);
           y = q[1] + 0x1p-130f * float(random() % 4), z = q[2];
           break;
-        default:  // each point nearer than the last (every group measured)
+        case 4:  // each point nearer than the last (every group measured)
           x = q[0] + float(count - i), y = q[1], z = q[2];
+          break;
+        case 5:  // along z only: the x and y terms tell nothing
+          x = q[0], y = q[1], z = uniform(-100, 100);
+          break;
+        default:  // z near zero and beyond the float range, x and y near the query
+          x = q[0] + float(random() % 3), y = q[1], z = q[2] + specials[random() % 8] * float(int(random() % 3) - 1);
           break;
       }
       addpoint(tree, x, y, z);
