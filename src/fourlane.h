@@ -30,3 +30,5 @@ inline float loadfloat(const void* p) {
   std::memcpy(&f, p, sizeof f);
   return f;
 }
+
+inline void storefloat(void* p, float f) { std::memcpy(p, &f, sizeof f); }
