@@ -2,6 +2,7 @@
 // release of its scratch, and volumes addressed beyond 32 bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -270,6 +271,67 @@ TEST(HullMake, AddressesVoxelsBeyondFourGigabytes) {
     EXPECT_EQ(vertexcount, r.vertexcount);
     EXPECT_EQ(indexcount, r.indexcount);
   }
+}
+
+// The occupancy of every block slice against the blocks' voxels, for
+// volumes of a few nonzero voxels: where the scan tests whole slices,
+// planes and runs of rows as one span and skips to the first nonzero
+// voxel, the voxels that matter lie at the ends of those spans (a plane's
+// first and last voxel, a slice's, a partial block's), alone or a few
+// together, with nonzero bytes that do not count beside them.
+TEST(HullClassify, SparseVolumesAsTheBlocksTheyHold) {
+  struct row {
+    int32_t size[3];
+    int32_t blocksize;
+    int32_t bytespervoxel;
+  };
+  const row rows[] = {{{64, 64, 64}, 8, 1}, {{37, 29, 19}, 8, 1}, {{13, 11, 9}, 1, 1},
+                      {{21, 17, 26}, 3, 2}, {{9, 70, 12}, 5, 1},  {{70, 3, 17}, 16, 3},
+                      {{8, 8, 8}, 8, 1},    {{1, 1, 40}, 4, 1}};
+  uint32_t seed = 1;
+  const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (const row& r : rows)
+    for (int trial = 0; trial < 40; ++trial) {
+      bytevolume volume(r.size[0], r.size[1], r.size[2], r.bytespervoxel);
+      for (size_t k = 0; k < volume.bytes.size(); ++k)
+        if (k % size_t(r.bytespervoxel) != 0) volume.bytes[k] = 0xFF;
+      const int32_t sx = r.size[0], sy = r.size[1], sz = r.size[2];
+      const int32_t b = r.blocksize;
+      // Ends of spans first, then anywhere.
+      const int32_t picks = trial % 4;
+      for (int32_t p = 0; p < picks; ++p) {
+        int32_t x = int32_t(next() >> 8) % sx, y = int32_t(next() >> 8) % sy, z = int32_t(next() >> 8) % sz;
+        switch ((trial + p) % 5) {
+          case 0: x = y = 0; break;                      // a plane's first voxel
+          case 1: x = sx - 1, y = sy - 1; break;         // a plane's last
+          case 2: z = (z / b) * b, x = 0, y = 0; break;  // a slice's first
+          case 3: z = std::min(sz, (z / b + 1) * b) - 1, x = sx - 1, y = sy - 1; break;  // its last
+          default: break;
+        }
+        volume.at(x, y, z) = uint8_t(1 + next() % 255);
+      }
+      hullrun run;
+      run.state.blocksize = b;
+      ASSERT_EQ(run.state.hullsetup(volume.bytes.data(), r.bytespervoxel, sx, sy, sz), 1u);
+      const int32_t nbx = run.state.blockcount[0], nby = run.state.blockcount[1];
+      for (int32_t k = 0; k < run.state.blockcount[2]; ++k) {
+        run.state.hullclassify(k);
+        const uint8_t* slice = run.state.occupancy[run.state.currentslice];
+        for (int32_t by = -1; by <= nby; ++by)
+          for (int32_t bx = -1; bx <= nbx; ++bx) {
+            bool expected = false;
+            if (bx >= 0 && by >= 0 && bx < nbx && by < nby)
+              for (int32_t z = k * b; z < std::min(sz, (k + 1) * b); ++z)
+                for (int32_t y = by * b; y < std::min(sy, (by + 1) * b); ++y)
+                  for (int32_t x = bx * b; x < std::min(sx, (bx + 1) * b); ++x) expected |= volume.at(x, y, z) != 0;
+            ASSERT_EQ(slice[(by + 1) * (nbx + 2) + bx + 1], expected ? 1 : 0)
+                << sx << "x" << sy << "x" << sz << " block " << b << " trial " << trial << " at " << bx
+                << "," << by << "," << k;
+          }
+        run.state.currentslice = 1 - run.state.currentslice;
+      }
+      run.state.hullrelease();
+    }
 }
 
 }  // namespace
