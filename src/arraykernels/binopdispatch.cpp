@@ -6,7 +6,7 @@
 #include "arraykernels/binop.h"
 #include "arraykernels/binoprules.h"
 #include "arraykernels/operandmode.h"
-#include "arraykernels/runfits.h"
+#include "runfits.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "arraykernels/blend.h"
 #include "arraykernels/blendrules.h"
 #include "arraykernels/operandmode.h"
-#include "arraykernels/runfits.h"
+#include "runfits.h"
 
 namespace {
 
