@@ -338,6 +338,11 @@ TEST(RegionDispatch, RefusesBoxesOutsideTheVolumeOrItsStorage) {
   scalararray3d badtype = ret.record;
   badtype.array.type = 7;
   scalararray3d huge = {{type_float, 4, 1, 4, ret.storage.data()}, 0x80000000u, 1, 1};
+  // Vectors 2^31 + 1 floats apart: the last slice's vector lies 2^64 - 4
+  // bytes past data, which wraps to the float before it.
+  scalararray3d wrapping = {{type_float, 1, 0x80000000u, 0x80000001u, ret.storage.data() + 1}, 1, 1, 0x80000000u};
+  scalararray3d wrappinginput = wrapping;
+  wrappinginput.array.data = input.storage.data() + 1;
   const std::vector<float> before = ret.storage;
 
   struct refusal {
@@ -357,6 +362,8 @@ TEST(RegionDispatch, RefusesBoxesOutsideTheVolumeOrItsStorage) {
       {"input past its volume", ret.place(0, 0, 0), input.place(1, 1, 1), {4, 2, 1}},
       {"input of another type", ret.place(0, 0, 0), other.place(0, 0, 0), {2, 2, 2}},
       {"input of fewer components", ret.place(0, 0, 0), pair.place(0, 0, 0), {2, 2, 2}},
+      {"storage past the address space", {&wrapping, 0, 0, 0x7FFFFFFFu}, {}, {1, 1, 1}},
+      {"input storage past the address space", ret.place(0, 0, 0), {&wrappinginput, 0, 0, 0x7FFFFFFFu}, {1, 1, 1}},
   };
   for (const refusal& r : refusals) {
     const uint32_t result =
