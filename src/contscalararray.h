@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 
 // Float results are specified in single and double precision: a build
 // that evaluates in a wider format (32-bit x86 without -mfpmath=sse) would
@@ -31,6 +33,20 @@ constexpr uint32_t scalartypecount = 7;
 using scalartypes = std::tuple<float, int8_t, uint8_t, int16_t, uint16_t, int32_t, uint32_t>;
 template <uint32_t type>
 using scalarof = std::tuple_element_t<type, scalartypes>;
+
+namespace scalartypesdetail {
+template <typename T, size_t... type>
+constexpr uint32_t scalartypeof(std::index_sequence<type...>) {
+  uint32_t found = scalartypecount;
+  ((std::is_same_v<T, scalarof<type>> ? found = type : 0), ...);
+  return found;
+}
+}  // namespace scalartypesdetail
+
+// The `scalartype` whose C++ scalar is T.
+template <typename T>
+inline constexpr uint32_t scalartypeof =
+    scalartypesdetail::scalartypeof<T>(std::make_index_sequence<scalartypecount>());
 
 // A host array: `count` vectors of `vectordim` scalars, `stride` scalars
 // apart from `data` on. Binary interface with the host: exact layout.

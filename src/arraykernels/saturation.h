@@ -18,20 +18,6 @@ static_assert(satmin[0] <= 0 && satmin[1] <= 0 && satmin[2] <= 0 && satmin[3] <=
                   satmin[5] <= 0 && satmin[6] <= 0,
               "no lower bound lies above 0, which a kernel may rely on for unsigned results");
 
-namespace saturationdetail {
-template <typename T, size_t... type>
-constexpr uint32_t scalartypeof(std::index_sequence<type...>) {
-  uint32_t found = scalartypecount;
-  ((std::is_same_v<T, scalarof<type>> ? found = type : 0), ...);
-  return found;
-}
-}  // namespace saturationdetail
-
-// The `scalartype` whose C++ scalar is T.
-template <typename T>
-inline constexpr uint32_t scalartypeof =
-    saturationdetail::scalartypeof<T>(std::make_index_sequence<scalartypecount>());
-
 // A saturating result before it is clamped: a float for float, the exact
 // value in 64 bits for the integers.
 template <typename T>

@@ -148,7 +148,7 @@ TEST(Binop1dFloat, PathsRefuseAForeignOperationAndTheEmptyRunSaysSo) {
 
 template <typename T>
 class Binop1dOfEveryType : public ::testing::Test {};
-TYPED_TEST_SUITE(Binop1dOfEveryType, everytype);
+TYPED_TEST_SUITE(Binop1dOfEveryType, everyscalartype);
 
 // A run of 10 scalars as groups of four: a main pass of 8 and a tail of 2,
 // which with a constant arg1 meets the constant too.

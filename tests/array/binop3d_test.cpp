@@ -83,7 +83,7 @@ const regionlayout regionlayouts[] = {
 
 template <typename T>
 class Binop3dOfEveryType : public ::testing::Test {};
-TYPED_TEST_SUITE(Binop3dOfEveryType, everytype);
+TYPED_TEST_SUITE(Binop3dOfEveryType, everyscalartype);
 
 // A 3 x 2 x 2 box in each of three volumes of different sizes (so each
 // array has its own skips): the box of ret gets the rules' values of the

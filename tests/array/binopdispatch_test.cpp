@@ -53,7 +53,7 @@ struct testarray {
 
 template <typename T>
 class BinopOfEveryType : public ::testing::Test {};
-TYPED_TEST_SUITE(BinopOfEveryType, everytype);
+TYPED_TEST_SUITE(BinopOfEveryType, everyscalartype);
 
 // Layouts of (arg0 vectordim, arg0 stride, arg1 vectordim, arg1 stride,
 // ret stride) for a ret of vectordim d: all compact, a constant arg1, a

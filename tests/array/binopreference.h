@@ -16,29 +16,12 @@
 
 #include "contscalararray.h"
 #include "scalarruns.h"
+#include "scalartypelist.h"
 
 namespace binoptest {
 
-template <typename Tuple>
-struct gtesttypes;
-template <typename... T>
-struct gtesttypes<std::tuple<T...>> {
-  using type = ::testing::Types<T...>;
-};
-using everytype = gtesttypes<scalartypes>::type;
-
 template <typename T>
-constexpr uint32_t scalartypeindex() {
-  if constexpr (std::is_same_v<T, float>) return type_float;
-  if constexpr (std::is_same_v<T, int8_t>) return type_int8;
-  if constexpr (std::is_same_v<T, uint8_t>) return type_uint8;
-  if constexpr (std::is_same_v<T, int16_t>) return type_int16;
-  if constexpr (std::is_same_v<T, uint16_t>) return type_uint16;
-  if constexpr (std::is_same_v<T, int32_t>) return type_int32;
-  return type_uint32;
-}
-template <typename T>
-constexpr uint32_t typeofT = scalartypeindex<T>();
+constexpr uint32_t typeofT = scalartypeof<T>;
 
 constexpr uint32_t binops[] = {op_add, op_sub, op_mul, op_div, op_min, op_max,
                                op_addsat, op_subsat, op_mulsat, op_divsat};

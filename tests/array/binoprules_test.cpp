@@ -162,7 +162,7 @@ TEST(ElementRules, AForeignRetTypeTakesTheMembersOwnBounds) {
 
 template <typename T>
 class ElementRulesOfEveryType : public ::testing::Test {};
-TYPED_TEST_SUITE(ElementRulesOfEveryType, everytype);
+TYPED_TEST_SUITE(ElementRulesOfEveryType, everyscalartype);
 
 // Every pair of edge values through every operation, in both modes, in the
 // scalar code (vectordim 3 and 2 never pass the gate), against the rules.

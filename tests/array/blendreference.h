@@ -20,21 +20,10 @@
 #include "contscalararray.h"
 #include "floatbits.h"
 #include "scalarruns.h"
+#include "scalartypelist.h"
 
 static_assert(std::numeric_limits<long double>::digits >= 64, "the reference needs x87 long double");
 
-namespace blendreference {
-
-template <typename Tuple>
-struct gtesttypes;
-template <typename... T>
-struct gtesttypes<std::tuple<T...>> {
-  using type = ::testing::Types<T...>;
-};
-
-}  // namespace blendreference
-
-using everyscalartype = blendreference::gtesttypes<scalartypes>::type;
 
 // The saturation bounds of each type as the rules state them.
 constexpr int32_t referencelo[scalartypecount] = {0, -127, 0, -32767, 0, -32767, 0};

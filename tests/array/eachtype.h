@@ -18,15 +18,6 @@ struct typeentry {
   static constexpr uint32_t value = id;
 };
 
-// The `type` value of a C++ scalar of the list.
-template <typename T, uint32_t id = 0>
-constexpr uint32_t scalartypeof() {
-  if constexpr (std::is_same_v<scalarof<id>, T>)
-    return id;
-  else
-    return scalartypeof<T, id + 1>();
-}
-
 namespace eachtypedetail {
 template <typename Each, size_t... id>
 void foreachtype(Each& each, std::index_sequence<id...>) {

@@ -35,7 +35,7 @@ std::vector<float> sampled(uint32_t vectordim, const std::vector<T>& cells, grid
   std::vector<unsigned char> block(vectors == 0 ? 0 : ((vectors - 1) * stride + vectordim) * sizeof(T), 0xFF);
   for (size_t i = 0; i < vectors; ++i)
     std::memcpy(&block[i * stride * sizeof(T)], &cells[i * vectordim], vectordim * sizeof(T));
-  const scalararray grid = {scalartypeof<T>(), vectordim, uint32_t(vectors), stride,
+  const scalararray grid = {scalartypeof<T>, vectordim, uint32_t(vectors), stride,
                             block.empty() ? nullptr : block.data()};
   const uint32_t dims[3] = {size.w, size.h, size.d};
   std::vector<float> out(vectordim + 1, -777.0f);
