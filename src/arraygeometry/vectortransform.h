@@ -67,9 +67,10 @@ struct transformdirectionvector : matrixfloats {
 };
 
 // d = 2 and 3 take the vector with w = 1 (and z = 0 for d = 2, whose z
-// column is left out rather than multiplied by 0) and divide by the W they
-// get: r = 1 / W, so a W of 0 gives the IEEE quotients (infinities, and
-// NaN for a zero component). d = 4 gives the full product, undivided.
+// column still enters, multiplied by 0: a NaN or an infinity there gives
+// NaN) and divide by the W they get: r = 1 / W, so a W of 0 gives the IEEE
+// quotients (infinities, and NaN for a zero component). d = 4 gives the
+// full product, undivided.
 template <uint32_t d>
 struct transformhomogeneousvector : matrixfloats {
   using matrixfloats::matrixfloats;
@@ -80,8 +81,9 @@ struct transformhomogeneousvector : matrixfloats {
     if constexpr (d == 4) {
       for (uint32_t j = 0; j < d; ++j) r[j] = combine<d>(j, v);
     } else {
-      const float reciprocal = 1.0f / (combine<d>(3, v) + translation(3));
-      for (uint32_t j = 0; j < d; ++j) r[j] = (combine<d>(j, v) + translation(j)) * reciprocal;
+      const floatvector<3> xyz = {v[0], v[1], d == 3 ? v[d - 1] : 0.0f};
+      const float reciprocal = 1.0f / (combine<3>(3, xyz) + translation(3));
+      for (uint32_t j = 0; j < d; ++j) r[j] = (combine<3>(j, xyz) + translation(j)) * reciprocal;
     }
     storevector<d>(out, r);
   }
