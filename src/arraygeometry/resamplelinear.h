@@ -20,10 +20,8 @@ namespace resampledetail {
 // single-precision values and the single-precision u.
 template <typename T>
 inline auto linearvalue(float q0, float q1, float u) {
-  if constexpr (std::is_same_v<T, uint32_t>)
-    return (double(q1) - double(q0)) * double(u) + double(q0);
-  else
-    return (q1 - q0) * u + q0;
+  using F = std::conditional_t<std::is_same_v<T, uint32_t>, double, float>;
+  return samplestore::lerp<F>(q0, q1, u);
 }
 
 }  // namespace resampledetail

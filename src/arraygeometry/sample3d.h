@@ -90,8 +90,6 @@ inline axisplace placeonaxis(uint32_t s, float c, int32_t wrap) {
   return wrap != 0 ? wrapped(s, c) : clamped(s, c);
 }
 
-inline float lerp(float a, float b, float t) { return (b - a) * t + a; }
-
 }  // namespace sample3ddetail
 
 template <uint32_t vectordim, typename T>
@@ -99,6 +97,7 @@ __attribute__((flatten)) uint32_t sample3d(float* out, const scalararray* grid,
                                            const uint32_t* dims, const float* coord,
                                            const int32_t* wrap) {
   using namespace sample3ddetail;
+  using samplestore::lerp;
   const uint32_t w = readscalar(dims), h = readscalar(dims + 1), d = readscalar(dims + 2);
   if (w == 0 || h == 0 || d == 0) {
     percomponent(vectordim, [&](uint32_t c) { writescalar(out + c, 0.0f); });
