@@ -61,9 +61,12 @@ inline void walkoutputs(const resampleplan& plan, Enter&& enter, Store&& store) 
   }
 }
 
-// The neighbour index j >= -1 taken modulo n, without stepping below 0.
+// The neighbour index j >= -1 taken modulo n, without stepping below 0;
+// the remainder only for the indices past the end, which the walk meets
+// once per closing segment.
 inline uint64_t wrappedindex(int64_t j, uint32_t n) {
-  return j < 0 ? uint64_t(j + n) : uint64_t(j) % n;
+  if (j < 0) return uint64_t(j + n);
+  return uint64_t(j) < n ? uint64_t(j) : uint64_t(j) % n;
 }
 
 // The vectors of an array: `stride` scalars apart in the strided form,
