@@ -1,17 +1,13 @@
-// The hull generator against one plain read pass over the same bytes.
-//
-// Read hull/sparse/<n> and hull/dense/<n> as a ratio to readpass/<n> of
-// the same run: all report voxels (bytes) per second over an n^3 byte
-// volume, built and touched before timing. Sparse: a ball of about 1 % of
-// the voxels in the middle, so nearly every block is scanned to its end;
-// dense: a ball of about 46 %, whose blocks mostly stop at their first
-// bytes. Default block size 8, one byte per voxel.
-#include <benchmark/benchmark.h>
-
+// The hull generator in paired rounds against one plain read pass over the
+// same volume: hull/sparse/<n> and hull/dense/<n> over an n^3 byte volume,
+// built before timing. Sparse: a ball of about 1 % of the voxels in the
+// middle, so nearly every block is scanned to its end; dense: a ball of
+// about 46 %, whose blocks mostly stop at their first bytes. Default block
+// size 8, one byte per voxel. From 128^3 down the volume fits in cache.
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "baseline.h"
 #include "hull/hull.h"
 
 namespace {
@@ -39,41 +35,21 @@ void hullrun(benchmark::State& state, double radius) {
   hull.hullinit(vertices.data(), vertices.data() + vertices.size(), 3, indices.data(),
                 indices.data() + indices.size());
   uint32_t vertexcount = 0, indexcount = 0;
-  for (auto _ : state) {
-    if (!hull.hullmake(voxels.data(), 1, n, n, n, &vertexcount, &indexcount)) {
-      state.SkipWithError("hullmake failed");
-      break;
-    }
-    benchmark::ClobberMemory();
-  }
+  bool made = true;
+  runpaired(
+      state, "readpass of the volume",
+      [&] { made = made && hull.hullmake(voxels.data(), 1, n, n, n, &vertexcount, &indexcount); },
+      [&] { readpass(voxels.data(), voxels.size()); });
+  if (!made) state.SkipWithError("hullmake failed");
   state.counters["vertices"] = vertexcount;
   state.counters["indices"] = indexcount;
-  state.SetItemsProcessed(int64_t(state.iterations()) * n * n * n);
 }
 
 // radius 0.1337 n: 4/3 pi r^3 is 1 % of the volume.
 void hull_sparse(benchmark::State& state) { hullrun(state, 0.1337); }
 void hull_dense(benchmark::State& state) { hullrun(state, 0.48); }
 
-// Every byte read once, eight at a time, as the baseline's plain pass.
-void readpass(benchmark::State& state) {
-  const size_t n = static_cast<size_t>(state.range(0));
-  const std::vector<uint8_t> voxels = ballvolume(int32_t(n), 0.1337);
-  const size_t words = voxels.size() / 8;
-  for (auto _ : state) {
-    uint64_t any = 0;
-    for (size_t k = 0; k < words; ++k) {
-      uint64_t word;
-      std::memcpy(&word, voxels.data() + 8 * k, 8);
-      any |= word;
-    }
-    benchmark::DoNotOptimize(any);
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(voxels.size()));
-}
-
 }  // namespace
 
-BENCHMARK(readpass)->Name("readpass")->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
-BENCHMARK(hull_sparse)->Name("hull/sparse")->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
-BENCHMARK(hull_dense)->Name("hull/dense")->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
+BENCHMARK(hull_sparse)->Name("hull/sparse")->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Iterations(1);
+BENCHMARK(hull_dense)->Name("hull/dense")->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Iterations(1);

@@ -17,6 +17,7 @@ struct pairedratio {
   double median;
   double min;
   double max;
+  double jobseconds;  // the job's median time per call
 };
 
 namespace pairedroundsdetail {
@@ -48,7 +49,7 @@ pairedratio pairedrounds(Job&& job, Baseline&& baseline, int rounds = 11) {
   using namespace pairedroundsdetail;
   const int jobreps = repsfor(job);
   const int basereps = repsfor(baseline);
-  std::vector<double> ratios;
+  std::vector<double> ratios, jobtimes;
   for (int round = 0; round < rounds; ++round) {
     double jobtime, basetime;
     if (round % 2 == 0) {
@@ -59,9 +60,11 @@ pairedratio pairedrounds(Job&& job, Baseline&& baseline, int rounds = 11) {
       jobtime = secondsof(job, jobreps);
     }
     ratios.push_back(jobtime / basetime);
+    jobtimes.push_back(jobtime);
   }
   std::sort(ratios.begin(), ratios.end());
-  return {ratios[ratios.size() / 2], ratios.front(), ratios.back()};
+  std::sort(jobtimes.begin(), jobtimes.end());
+  return {ratios[ratios.size() / 2], ratios.front(), ratios.back(), jobtimes[jobtimes.size() / 2]};
 }
 
 // Reports a figure as counters of a benchmark that ran its paired rounds

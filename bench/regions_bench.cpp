@@ -1,11 +1,9 @@
-// Region copies and clears and the raw casts against the memcpy baseline.
-//
-// Read each figure as a ratio to memcpy/<bytes> of the same run, where
-// <bytes> is what the kernel writes:
+// Region copies and clears and the raw casts, each in paired rounds
+// against memcpy of the bytes it writes, into its own output:
 //   copyregion/<name> and clearregion/<name>: the box of the name
 //   (volume256: a whole 256^3 volume; box192: a 192^3 box of it);
 //   typecast/uint8_to_float and typecast/float_to_int32 write 16 Mi
-//   floats or int32s (memcpy/67108864).
+//   floats or int32s.
 #include <vector>
 
 #include "baseline.h"
@@ -32,23 +30,24 @@ template <typename T>
 void copyregionrun(benchmark::State& state, uint32_t type, uint32_t vectordim, uint32_t box) {
   benchvolume<T> from(type, vectordim), to(type, vectordim);
   const uint32_t origin = (side - box) / 2;
-  for (auto _ : state) {
-    copyregion({&to.record, origin, origin, origin}, {&from.record, origin, origin, origin},
-               {box, box, box});
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * box * box * box * vectordim * sizeof(T));
+  memcpypass copy(to.storage.data(), size_t(box) * box * box * vectordim * sizeof(T));
+  runpaired(
+      state, "memcpy of the box's bytes",
+      [&] {
+        copyregion({&to.record, origin, origin, origin}, {&from.record, origin, origin, origin},
+                   {box, box, box});
+      },
+      copy);
 }
 
 template <typename T>
 void clearregionrun(benchmark::State& state, uint32_t type, uint32_t vectordim, uint32_t box) {
   benchvolume<T> volume(type, vectordim);
   const uint32_t origin = (side - box) / 2;
-  for (auto _ : state) {
-    clearregion({&volume.record, origin, origin, origin}, {box, box, box});
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * box * box * box * vectordim * sizeof(T));
+  memcpypass copy(volume.storage.data(), size_t(box) * box * box * vectordim * sizeof(T));
+  runpaired(
+      state, "memcpy of the box's bytes",
+      [&] { clearregion({&volume.record, origin, origin, origin}, {box, box, box}); }, copy);
 }
 
 void copyregion_uint8_volume256(benchmark::State& s) {
@@ -79,17 +78,11 @@ void typecast_float_to_int32(benchmark::State& s) {
 
 }  // namespace
 
-BENCHMARK(memcpybaseline)
-    ->Name("memcpy")
-    ->Arg(boxside * boxside * boxside)
-    ->Arg(boxside * boxside * boxside * 4)
-    ->Arg(boxside * boxside * boxside * 16)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(copyregion_uint8_volume256)->Name("copyregion/uint8_volume256")->Unit(benchmark::kMillisecond);
-BENCHMARK(copyregion_uint8_box192)->Name("copyregion/uint8_box192")->Unit(benchmark::kMillisecond);
-BENCHMARK(copyregion_uint8x4_box192)->Name("copyregion/uint8x4_box192")->Unit(benchmark::kMillisecond);
-BENCHMARK(copyregion_float4_box192)->Name("copyregion/float4_box192")->Unit(benchmark::kMillisecond);
-BENCHMARK(clearregion_uint8_box192)->Name("clearregion/uint8_box192")->Unit(benchmark::kMillisecond);
-BENCHMARK(clearregion_float4_box192)->Name("clearregion/float4_box192")->Unit(benchmark::kMillisecond);
-BENCHMARK(typecast_uint8_to_float)->Name("typecast/uint8_to_float")->Unit(benchmark::kMillisecond);
-BENCHMARK(typecast_float_to_int32)->Name("typecast/float_to_int32")->Unit(benchmark::kMillisecond);
+BENCHMARK(copyregion_uint8_volume256)->Name("copyregion/uint8_volume256")->Iterations(1);
+BENCHMARK(copyregion_uint8_box192)->Name("copyregion/uint8_box192")->Iterations(1);
+BENCHMARK(copyregion_uint8x4_box192)->Name("copyregion/uint8x4_box192")->Iterations(1);
+BENCHMARK(copyregion_float4_box192)->Name("copyregion/float4_box192")->Iterations(1);
+BENCHMARK(clearregion_uint8_box192)->Name("clearregion/uint8_box192")->Iterations(1);
+BENCHMARK(clearregion_float4_box192)->Name("clearregion/float4_box192")->Iterations(1);
+BENCHMARK(typecast_uint8_to_float)->Name("typecast/uint8_to_float")->Iterations(1);
+BENCHMARK(typecast_float_to_int32)->Name("typecast/float_to_int32")->Iterations(1);

@@ -1,9 +1,7 @@
-// The reformation geometry against the memcpy baseline.
-//
-// Read each figure as a ratio to memcpy/<bytes> of the same run: cprframes
-// and cprribbon over 65536 points write 4 MiB (frames, vertices): compare
-// with memcpy/4194304. cprmprframe is one search over the same ribbon:
-// its time per call is read against one 64-byte memcpy (memcpy/64).
+// The reformation geometry in paired rounds against memcpy: cprframes and
+// cprribbon over 65536 points write 4 MiB (frames, vertices), against
+// memcpy of those bytes into their output; cprmprframe is one search over
+// the same ribbon, writing one 64-byte frame, against one 64-byte memcpy.
 #include <cmath>
 #include <vector>
 
@@ -49,20 +47,18 @@ cprdata& data() {
 void cprframes_flatten(benchmark::State& state) {
   cprdata& d = data();
   float halfwidth;
-  for (auto _ : state) {
-    cprframes(d.frames[0].m, &halfwidth, &d.patharray, 0.3f, 1, sinetableof(d.block.data()));
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * points * 64);
+  memcpypass copy(d.frames.data(), size_t(points) * 64);
+  runpaired(
+      state, "memcpy of the frames",
+      [&] { cprframes(d.frames[0].m, &halfwidth, &d.patharray, 0.3f, 1, sinetableof(d.block.data())); }, copy);
 }
 
 void cprribbon_pairs(benchmark::State& state) {
   cprdata& d = data();
-  for (auto _ : state) {
-    cprribbon(d.ribbon.data(), d.frames[0].m, points, d.halfwidth);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * points * 64);
+  memcpypass copy(d.ribbon.data(), size_t(points) * 64);
+  runpaired(
+      state, "memcpy of the ribbon",
+      [&] { cprribbon(d.ribbon.data(), d.frames[0].m, points, d.halfwidth); }, copy);
 }
 
 void cprmprframe_search(benchmark::State& state) {
@@ -71,16 +67,19 @@ void cprmprframe_search(benchmark::State& state) {
   uint32_t segment;
   float fraction;
   float s = 0;
-  for (auto _ : state) {
-    cprmprframe(&m, d.ribbon.data(), points, s, &segment, &fraction);
-    benchmark::DoNotOptimize(m);
-    s = s < 60000 ? s + 977.25f : 0;
-  }
+  memcpypass copy(&m, sizeof m);
+  runpaired(
+      state, "memcpy of one frame",
+      [&] {
+        cprmprframe(&m, d.ribbon.data(), points, s, &segment, &fraction);
+        benchmark::DoNotOptimize(m);
+        s = s < 60000 ? s + 977.25f : 0;
+      },
+      copy);
 }
 
 }  // namespace
 
-BENCHMARK(memcpybaseline)->Name("memcpy")->Arg(4 << 20)->Arg(64);
-BENCHMARK(cprframes_flatten);
-BENCHMARK(cprribbon_pairs);
-BENCHMARK(cprmprframe_search);
+BENCHMARK(cprframes_flatten)->Iterations(1);
+BENCHMARK(cprribbon_pairs)->Iterations(1);
+BENCHMARK(cprmprframe_search)->Iterations(1);

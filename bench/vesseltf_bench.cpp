@@ -1,10 +1,13 @@
 // vesseltf: the keypoint search and the relabelling on a 256^3 label
-// volume along a branching tree of 992 points (31 nodes of 32 points, a
-// tube of radius 3 labelled per node, so that every branching is a change).
-//
-// Read each figure as a ratio to labelvolume_readpass, one plain read of
-// the volume's 16 MiB in the same run.
-#include <benchmark/benchmark.h>
+// volume, each in paired rounds against one read pass of the volume's
+// 16 MiB:
+//   vesseltf/keypoints and vesseltf/updvolids: along a branching tree of
+//   992 points (31 nodes of 32 points, a tube of radius 3 labelled per
+//   node, so that every branching is a change);
+//   vesseltf/keypoints_far: 100 tree points far from the only labelled
+//   voxels (a small ball in the opposite corner), so that every search
+//   grows its box to the whole volume.
+#include "baseline.h"
 
 #include <cmath>
 #include <cstring>
@@ -93,24 +96,37 @@ labelscene& scene() {
   return s;
 }
 
-void labelvolume_readpass(benchmark::State& state) {
-  const std::vector<unsigned char>& voxels = scene().voxels;
-  for (auto _ : state) {
-    uint64_t sum = 0;
-    for (unsigned char v : voxels) sum += v;
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(voxels.size()));
-}
-
 void vesseltf_keypoints(benchmark::State& state) {
   labelscene& s = scene();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(findkeypoints(s.tree, 2.0f, unit, &s.volume, &s.keyarray, &s.listarray));
-    benchmark::ClobberMemory();
-  }
+  runpaired(
+      state, "readpass of the volume",
+      [&] { benchmark::DoNotOptimize(findkeypoints(s.tree, 2.0f, unit, &s.volume, &s.keyarray, &s.listarray)); },
+      [&] { readpass(s.voxels.data(), s.voxels.size()); });
   state.counters["keypoints"] = s.keycount;
   state.counters["points"] = double(s.tree.points.size());
+}
+
+void vesseltf_keypoints_far(benchmark::State& state) {
+  std::vector<unsigned char> voxels(size_t(side) * side * side, 0);
+  for (int z = 4; z < 8; ++z)
+    for (int y = 4; y < 8; ++y)
+      for (int x = 4; x < 8; ++x) voxels[(size_t(z) * side + y) * side + x] = 3;
+  const scalararray3d volume = {{type_uint8, 1, uint32_t(voxels.size()), 1, voxels.data()}, side, side, side};
+  vesseltree tree;
+  vesselnode node{};
+  node.pointcount = 100;
+  node.parent = -1;
+  tree.nodes.push_back(node);
+  for (int i = 0; i < 100; ++i) tree.points.push_back({250.0f - i * 0.5f, 240.0f, 230.0f + (i % 5), 0});
+  tree.linked = 1;
+  std::vector<float> keys(4 * 64);
+  std::vector<unsigned char> lists(256);
+  const scalararray keyarray = {type_float, 4, 64, 4, keys.data()};
+  const scalararray listarray = {type_uint8, 1, uint32_t(lists.size()), 1, lists.data()};
+  runpaired(
+      state, "readpass of the volume",
+      [&] { benchmark::DoNotOptimize(findkeypoints(tree, 2.0f, unit, &volume, &keyarray, &listarray)); },
+      [&] { readpass(voxels.data(), voxels.size()); });
 }
 
 void vesseltf_updvolids(benchmark::State& state) {
@@ -120,27 +136,30 @@ void vesseltf_updvolids(benchmark::State& state) {
   std::vector<unsigned char> records(3 * 256);
   const scalararray keyarray = {type_float, 4, uint32_t(s.keycount), 4, s.keys.data()};
   const scalararray out = {type_uint8, 3, 256, 3, records.data()};
-  // The voxels a run changes, to be put back between runs.
+  // The voxels a run changes, put back before every run (a small part of
+  // its time).
   relabelvolume(100, 0, 1.0f, unit, &s.volume, &keyarray, &s.listarray, &out);
   std::vector<size_t> changed;
   for (size_t i = 0; i < voxels.size(); ++i)
     if (s.voxels[i] != voxels[i]) changed.push_back(i);
-  for (auto _ : state) {
-    state.PauseTiming();
+  const auto restore = [&] {
     std::memcpy(s.keys.data(), keys.data(), keys.size() * sizeof(float));
     for (size_t i : changed) s.voxels[i] = voxels[i];
-    state.ResumeTiming();
-    relabelvolume(100, 0, 1.0f, unit, &s.volume, &keyarray, &s.listarray, &out);
-    benchmark::ClobberMemory();
-  }
-  std::memcpy(s.keys.data(), keys.data(), keys.size() * sizeof(float));
-  for (size_t i : changed) s.voxels[i] = voxels[i];
+  };
+  runpaired(
+      state, "readpass of the volume",
+      [&] {
+        restore();
+        relabelvolume(100, 0, 1.0f, unit, &s.volume, &keyarray, &s.listarray, &out);
+      },
+      [&] { readpass(s.voxels.data(), s.voxels.size()); });
+  restore();
   state.counters["keys"] = s.keycount;
   state.counters["voxelschanged"] = double(changed.size());
 }
 
 }  // namespace
 
-BENCHMARK(labelvolume_readpass)->Unit(benchmark::kMicrosecond);
-BENCHMARK(vesseltf_keypoints)->Unit(benchmark::kMicrosecond);
-BENCHMARK(vesseltf_updvolids)->Unit(benchmark::kMicrosecond);
+BENCHMARK(vesseltf_keypoints)->Name("vesseltf/keypoints")->Iterations(1);
+BENCHMARK(vesseltf_keypoints_far)->Name("vesseltf/keypoints_far")->Iterations(1);
+BENCHMARK(vesseltf_updvolids)->Name("vesseltf/updvolids")->Iterations(1);

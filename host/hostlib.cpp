@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "checkedsize.h"
 #include "contscalararray.h"
 
 namespace {
@@ -41,10 +42,12 @@ uint32_t checktype(lua_State* L, int i) {
 }
 
 // Sizes and offsets from Lua numbers: whole, non-negative, below 2^53.
-size_t checksize(lua_State* L, int i) {
+// They are 64-bit whatever the target: a size past the address space is
+// refused where it is used, not cut to its low bits.
+uint64_t checksize(lua_State* L, int i) {
   lua_Number n = luaL_checknumber(L, i);
   if (!(n >= 0 && n < 9007199254740992.0 && n == std::floor(n))) luaL_argerror(L, i, "size expected");
-  return static_cast<size_t>(n);
+  return static_cast<uint64_t>(n);
 }
 
 uint32_t checkword(lua_State* L, int i) {
@@ -53,8 +56,10 @@ uint32_t checkword(lua_State* L, int i) {
   return static_cast<uint32_t>(n);
 }
 
-hostbuffer* newbuffer(lua_State* L, size_t size, size_t alignment, size_t misalign) {
+hostbuffer* newbuffer(lua_State* L, uint64_t size, uint64_t alignment, uint64_t misalign) {
   if (alignment == 0 || (alignment & (alignment - 1)) != 0) luaL_error(L, "alignment must be a power of two");
+  // More than the address space holds cannot be had.
+  if (checkedsize(size) + misalign + 1 > SIZE_MAX || alignment > SIZE_MAX) luaL_error(L, "out of memory");
   auto* buf = static_cast<hostbuffer*>(lua_newuserdata(L, sizeof(hostbuffer)));
   buf->block = nullptr;
   buf->base = nullptr;
@@ -65,7 +70,7 @@ hostbuffer* newbuffer(lua_State* L, size_t size, size_t alignment, size_t misali
   // catches any access beyond them.
   void* block = nullptr;
   if (alignment < sizeof(void*)) alignment = sizeof(void*);
-  if (posix_memalign(&block, alignment, size + misalign + (size + misalign == 0)) != 0)
+  if (posix_memalign(&block, size_t(alignment), size + misalign + (size + misalign == 0)) != 0)
     luaL_error(L, "out of memory");
   std::memset(block, 0, size + misalign);
   buf->block = block;
@@ -90,9 +95,9 @@ hostrecord* checkrecord(lua_State* L, int i) {
 }
 
 // Reads or writes one scalar of a type at a byte offset, inside the buffer.
-char* scalarat(lua_State* L, hostbuffer* buf, size_t offset, uint32_t type) {
-  if (offset > buf->size || buf->size - offset < bytesof[type]) luaL_error(L, "access outside the buffer");
-  return buf->base + offset;
+char* scalarat(lua_State* L, hostbuffer* buf, checkedsize offset, uint32_t type) {
+  if (offset + bytesof[type] > buf->size) luaL_error(L, "access outside the buffer");
+  return buf->base + offset.value();
 }
 
 void pushscalar(lua_State* L, const char* at, uint32_t type) {
@@ -122,15 +127,15 @@ void storescalar(lua_State* L, char* at, uint32_t type, int valueindex) {
 }
 
 int host_buffer(lua_State* L) {
-  size_t size = checksize(L, 1);
-  size_t alignment = lua_gettop(L) >= 2 ? checksize(L, 2) : 16;
-  size_t misalign = lua_gettop(L) >= 3 ? checksize(L, 3) : 0;
+  uint64_t size = checksize(L, 1);
+  uint64_t alignment = lua_gettop(L) >= 2 ? checksize(L, 2) : 16;
+  uint64_t misalign = lua_gettop(L) >= 3 ? checksize(L, 3) : 0;
   newbuffer(L, size, alignment, misalign);
   return 1;
 }
 
 // Pushes a record object over the buffer at stack index bufferindex.
-hostrecord* pushrecord(lua_State* L, int bufferindex, size_t offset, uint32_t type,
+hostrecord* pushrecord(lua_State* L, int bufferindex, uint64_t offset, uint32_t type,
                        uint32_t vectordim, uint32_t count, uint32_t stride) {
   hostbuffer* buf = livebuffer(L, bufferindex);
   if (offset > buf->size) luaL_error(L, "offset outside the buffer");
@@ -147,12 +152,11 @@ hostrecord* pushrecord(lua_State* L, int bufferindex, size_t offset, uint32_t ty
 
 // Bytes of a record's storage; raises when they reach 2^53 (sizes of
 // 32-bit words multiply past 64 bits).
-size_t footprint(lua_State* L, uint32_t type, uint32_t vectordim, uint32_t count, uint32_t stride) {
+uint64_t footprint(lua_State* L, uint32_t type, uint32_t vectordim, uint32_t count, uint32_t stride) {
   if (count == 0) return 0;
-  using wide = unsigned __int128;
-  const wide bytes = (wide(count - 1) * stride + vectordim) * bytesof[type];
-  if (bytes >= wide(9007199254740992.0)) luaL_error(L, "array too large");
-  return size_t(bytes);
+  const checkedsize bytes = (checkedsize(count - 1) * stride + vectordim) * bytesof[type];
+  if (bytes >= uint64_t(1) << 53) luaL_error(L, "array too large");
+  return bytes.value();
 }
 
 int host_array(lua_State* L) {
@@ -160,8 +164,8 @@ int host_array(lua_State* L) {
   uint32_t vectordim = checkword(L, 2);
   uint32_t count = checkword(L, 3);
   uint32_t stride = checkword(L, 4);
-  size_t alignment = lua_gettop(L) >= 5 ? checksize(L, 5) : 16;
-  size_t misalign = lua_gettop(L) >= 6 ? checksize(L, 6) : 0;
+  uint64_t alignment = lua_gettop(L) >= 5 ? checksize(L, 5) : 16;
+  uint64_t misalign = lua_gettop(L) >= 6 ? checksize(L, 6) : 0;
   newbuffer(L, footprint(L, type, vectordim, count, stride), alignment, misalign);
   pushrecord(L, lua_gettop(L), 0, type, vectordim, count, stride);
   return 1;
@@ -172,10 +176,11 @@ int host_volume(lua_State* L) {
   uint32_t vectordim = checkword(L, 2);
   uint32_t sizes[3] = {checkword(L, 3), checkword(L, 4), checkword(L, 5)};
   // Three 32-bit sizes multiply past 64 bits.
-  unsigned __int128 count = (unsigned __int128)(uint64_t(sizes[0]) * sizes[1]) * sizes[2];
+  const checkedsize count = checkedsize(sizes[0]) * sizes[1] * sizes[2];
   if (count > 0xFFFFFFFFu) luaL_error(L, "volume too large");
-  newbuffer(L, footprint(L, type, vectordim, uint32_t(count), vectordim), 16, 0);
-  hostrecord* rec = pushrecord(L, lua_gettop(L), 0, type, vectordim, uint32_t(count), vectordim);
+  const uint32_t vectors = uint32_t(count.value());
+  newbuffer(L, footprint(L, type, vectordim, vectors, vectordim), 16, 0);
+  hostrecord* rec = pushrecord(L, lua_gettop(L), 0, type, vectordim, vectors, vectordim);
   rec->record.sizex = sizes[0];
   rec->record.sizey = sizes[1];
   rec->record.sizez = sizes[2];
@@ -184,7 +189,7 @@ int host_volume(lua_State* L) {
 
 int host_record(lua_State* L) {
   livebuffer(L, 1);
-  size_t offset = checksize(L, 2);
+  uint64_t offset = checksize(L, 2);
   uint32_t type = checktype(L, 3);
   uint32_t vectordim = checkword(L, 4);
   uint32_t count = checkword(L, 5);
@@ -247,7 +252,7 @@ int host_numquilcalls(lua_State* L) {
 
 int buffer_ptr(lua_State* L) {
   hostbuffer* buf = livebuffer(L, 1);
-  size_t offset = lua_gettop(L) >= 2 ? checksize(L, 2) : 0;
+  uint64_t offset = lua_gettop(L) >= 2 ? checksize(L, 2) : 0;
   if (offset > buf->size) luaL_error(L, "offset outside the buffer");
   lua_pushlightuserdata(L, buf->base + offset);
   return 1;
@@ -297,10 +302,10 @@ hostbuffer* recordbuffer(lua_State* L, int i) {
 }
 
 // Byte offset of scalar k of the record's data inside its buffer.
-size_t scalaroffset(lua_State* L, hostrecord* rec, hostbuffer* buf, int kindex) {
-  size_t k = checksize(L, kindex);
-  size_t start = static_cast<char*>(rec->record.array.data) - buf->base;
-  return start + k * bytesof[rec->record.array.type % 7];
+checkedsize scalaroffset(lua_State* L, hostrecord* rec, hostbuffer* buf, int kindex) {
+  const uint64_t k = checksize(L, kindex);
+  const uint64_t start = static_cast<char*>(rec->record.array.data) - buf->base;
+  return checkedsize(k) * bytesof[rec->record.array.type % 7] + start;
 }
 
 // The record's pointers are handed out only while its storage is there.

@@ -4,9 +4,15 @@
 #pragma once
 
 #include <array>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
+
+// Float results are specified in single and double precision: a build
+// that evaluates in a wider format (32-bit x86 without -mfpmath=sse) would
+// give other results.
+static_assert(FLT_EVAL_METHOD == 0, "floats must be evaluated in their own precision (-msse2 -mfpmath=sse)");
 
 // The value of a record's `type` word.
 enum scalartype : uint32_t {

@@ -27,7 +27,13 @@ struct castscalar {
 
 template <typename Out, typename In>
 void typecast(const scalararray* sarrayOut, const scalararray* sarrayIn) {
-  typerun<Out, In>(sarrayOut, sarrayIn, castscalar<Out, In>(), line_typecast);
+  if constexpr (std::is_same_v<Out, float> && std::is_same_v<In, float>) {
+    // Float to float moves the bits, as a copy does.
+    typerun<scalarbits<float>, scalarbits<float>>(
+        sarrayOut, sarrayIn, [](scalarbits<float> v) { return v; }, line_typecast);
+  } else {
+    typerun<Out, In>(sarrayOut, sarrayIn, castscalar<Out, In>(), line_typecast);
+  }
 }
 
 struct typecastfamily {

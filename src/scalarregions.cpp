@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "checks.h"
+#include "runfits.h"
 #include "typetable.h"
 
 namespace {
@@ -123,15 +124,18 @@ bool placearray(const regionplace& place, const regionsize& size, bool empty, ui
   if (empty) return true;
 
   // The box's last vector must lie in the storage the record describes
-  // (one vector, whatever the index, for a stride of 0).
+  // (one vector, whatever the index, for a stride of 0), and that storage
+  // up to it in the address space, or a walk would wrap around to memory
+  // before data.
   uint64_t first, last, offset;
   if (!vectorindex(volume, uint64_t(place.x) + size.w - 1, uint64_t(place.y) + size.h - 1,
                    uint64_t(place.z) + size.d - 1, last) ||
-      record.count == 0 || (record.stride != 0 && last >= record.count))
+      record.count == 0 || (record.stride != 0 && last >= record.count) ||
+      !runfits(record, record.stride == 0 ? 1 : static_cast<uint32_t>(last + 1), record.vectordim))
     return false;
+  // The first vector lies no further than the last: its offset fits.
   vectorindex(volume, place.x, place.y, place.z, first);
-  if (!multiply(first, vectorbytes, offset) || static_cast<uintptr_t>(offset) != offset)
-    return false;
+  multiply(first, vectorbytes, offset);
   placed.data = static_cast<unsigned char*>(record.data) + static_cast<uintptr_t>(offset);
   return true;
 }

@@ -46,6 +46,14 @@ void nextrow(regiondesc<arrays>& desc, unsigned char* (&walk)[arrays]) {
   }
 }
 
+// A region without rows, or whose slices have none, is empty. The two-input
+// and blend kernels leave such a descriptor as given, and no walk ever
+// divides by its rows per slice.
+template <uint32_t arrays>
+bool emptyregion(const regiondesc<arrays>& desc) {
+  return desc.rows == 0 || desc.rowsperslice == 0;
+}
+
 // The walk of every region kernel: `dorow` does one row from the walk
 // pointers and leaves them at its end, then `nextrow` joins the next row.
 // A region of no rows or of no rows per slice is empty; either way the

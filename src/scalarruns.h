@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "checks.h"
 #include "contscalararray.h"
@@ -77,6 +78,23 @@ void writescalar(T* at, T v) {
   std::memcpy(at, &v, sizeof v);
 }
 
+// The bits of one scalar, held as the unsigned integer of its width. Moves
+// that only carry bits hold no float: on 32-bit x86 a float returned by a
+// function comes back on the x87 stack, which quiets a signalling NaN.
+template <typename T>
+using scalarbits =
+    std::conditional_t<sizeof(T) == 1, uint8_t, std::conditional_t<sizeof(T) == 2, uint16_t, uint32_t>>;
+template <typename T>
+scalarbits<T> readbits(const T* at) {
+  scalarbits<T> v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+template <typename T>
+void writebits(T* at, scalarbits<T> v) {
+  std::memcpy(at, &v, sizeof v);
+}
+
 // Per-vector bodies shared by the run and region kernels. Each handles
 // `vectordim` 1 to 4 and returns false, writing nothing, for any other.
 template <typename T>
@@ -86,13 +104,13 @@ bool clearvector(T* ret, uint32_t vectordim) {
 
 template <typename T>
 bool copyvector(T* ret, const T* arg0, uint32_t vectordim) {
-  return percomponent(vectordim, [&](uint32_t c) { writescalar(ret + c, readscalar(arg0 + c)); });
+  return percomponent(vectordim, [&](uint32_t c) { writebits(ret + c, readbits(arg0 + c)); });
 }
 
 template <typename T>
 bool broadcastvector(T* ret, const T* arg0, uint32_t vectordim) {
-  const T v = readscalar(arg0);
-  return percomponent(vectordim, [&](uint32_t c) { writescalar(ret + c, v); });
+  const scalarbits<T> v = readbits(arg0);
+  return percomponent(vectordim, [&](uint32_t c) { writebits(ret + c, v); });
 }
 
 using clear1dfn = uint32_t (*)(uint32_t op, rundesc<1>* desc, const scalararray* ret);

@@ -7,7 +7,7 @@
 #include "arraykernels/binop.h"
 #include "arraykernels/binoplanes.h"
 #include "arraykernels/binoprules.h"
-#include "arraykernels/vectordimloop.h"
+#include "arraykernels/withconstant.h"
 #include "typetable.h"
 
 namespace {

@@ -8,17 +8,10 @@
 #include "arraykernels/binop.h"
 #include "arraykernels/binoplanes.h"
 #include "arraykernels/binoprules.h"
-#include "arraykernels/vectordimloop.h"
+#include "arraykernels/withconstant.h"
 #include "typetable.h"
 
 namespace {
-
-// A region without rows, or whose slices have none, is empty: it is left
-// as given, and no walk ever divides by its rows per slice.
-template <uint32_t arrays>
-bool emptyregion(const regiondesc<arrays>& desc) {
-  return desc.rows == 0 || desc.rowsperslice == 0;
-}
 
 template <uint32_t op, operandmode mode>
 void binop3dlanes(regiondesc<3>& desc, unsigned char* (&walk)[3]) {

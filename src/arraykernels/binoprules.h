@@ -11,6 +11,7 @@
 
 #include "arraykernels/operandmode.h"
 #include "arraykernels/saturation.h"
+#include "arraykernels/withconstant.h"
 #include "checks.h"
 #include "percomponent.h"
 #include "scalarruns.h"
@@ -128,35 +129,15 @@ constexpr int32_t binopline() {
   return mode == operandmode::broadcast ? broadcast[op - op_add] : fullvector[op - op_add];
 }
 
-template <uint32_t op>
-using binopcode = std::integral_constant<uint32_t, op>;
-
-// Calls each(binopcode<op>()) for a two-input operation, once per call, so
-// that every operation has its own loop; false for any other code.
+// Calls each(op) with a two-input operation as a constant, once per call,
+// so that every operation has its own loop; false for any other code.
 template <typename Each>
 bool withbinop(uint32_t op, Each&& each) {
-  switch (op) {
-    case op_add: each(binopcode<op_add>()); return true;
-    case op_sub: each(binopcode<op_sub>()); return true;
-    case op_mul: each(binopcode<op_mul>()); return true;
-    case op_div: each(binopcode<op_div>()); return true;
-    case op_min: each(binopcode<op_min>()); return true;
-    case op_max: each(binopcode<op_max>()); return true;
-    case op_addsat: each(binopcode<op_addsat>()); return true;
-    case op_subsat: each(binopcode<op_subsat>()); return true;
-    case op_mulsat: each(binopcode<op_mulsat>()); return true;
-    case op_divsat: each(binopcode<op_divsat>()); return true;
-    default: return false;
-  }
+  return withconstant<op_add, op_divsat>(op, each);
 }
 
 // The same for the operation and the mode together.
 template <typename Each>
 bool withbinopmode(uint32_t op, operandmode mode, Each&& each) {
-  return withbinop(op, [&](auto code) {
-    if (mode == operandmode::broadcast)
-      each(code, std::integral_constant<operandmode, operandmode::broadcast>());
-    else
-      each(code, std::integral_constant<operandmode, operandmode::fullvector>());
-  });
+  return withoperationmode<op_add, op_divsat>(op, mode, each);
 }

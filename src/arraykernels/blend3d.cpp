@@ -17,9 +17,7 @@ uint32_t blend3d(uint32_t op, regiondesc<4>* desc, const scalararray* ret,
   if (!shapefits(*arg0, *arg2)) return 0;
   const operandmode mode = modeof(*arg2);
   if (!isblendop(op)) return 1;
-  // An empty region leaves the descriptor as it was; the walk below never
-  // divides by a rowsperslice of 0.
-  if (desc->rows == 0 || desc->rowsperslice == 0) return 0;
+  if (emptyregion(*desc)) return 0;
   blendpointers<T> start = blendstart<T>(ret, arg0, arg1, arg2);
   if constexpr (std::is_same_v<T, float>) {
     if (alignedvector4(*desc, {ret->data, arg0->data, arg1->data, arg2->data})) {

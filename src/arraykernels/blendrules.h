@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "arraykernels/saturation.h"
+#include "arraykernels/withconstant.h"
 #include "scalarruns.h"
 #include "typetable.h"
 
@@ -94,16 +95,10 @@ T blendof(T a, T b, T t, const satbounds<T>& bounds) {
 
 inline bool isblendop(uint32_t op) { return op >= op_lerp && op <= op_maddsat; }
 
-// Calls each(std::integral_constant<uint32_t, op>()) for a blend
-// operation, so that a kernel decides the operation once per call; false,
-// calling nothing, for any other code.
+// Calls each(op) with a blend operation as a constant, so that a kernel
+// decides the operation once per call; false, calling nothing, for any
+// other code.
 template <typename Each>
 bool withblendop(uint32_t op, Each&& each) {
-  switch (op) {
-    case op_lerp: each(std::integral_constant<uint32_t, op_lerp>()); return true;
-    case op_lerpinv: each(std::integral_constant<uint32_t, op_lerpinv>()); return true;
-    case op_madd: each(std::integral_constant<uint32_t, op_madd>()); return true;
-    case op_maddsat: each(std::integral_constant<uint32_t, op_maddsat>()); return true;
-    default: return false;
-  }
+  return withconstant<op_lerp, op_maddsat>(op, each);
 }

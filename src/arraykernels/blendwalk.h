@@ -9,8 +9,8 @@
 #include "arraykernels/blendrules.h"
 #include "arraykernels/operandmode.h"
 #include "arraykernels/saturation.h"
+#include "arraykernels/withconstant.h"
 #include "checks.h"
-#include "arraykernels/vectordimloop.h"
 #include "percomponent.h"
 #include "scalarruns.h"
 
@@ -83,12 +83,7 @@ void blendvectors(blendpointers<T>& walk, uint32_t count, const uint32_t (&strid
 // false, calling nothing, for an operation outside lerp to maddsat.
 template <typename Each>
 bool withblendcall(uint32_t op, operandmode mode, Each&& each) {
-  return withblendop(op, [&](auto blendop) {
-    if (mode == operandmode::broadcast)
-      each(blendop, std::integral_constant<operandmode, operandmode::broadcast>());
-    else
-      each(blendop, std::integral_constant<operandmode, operandmode::fullvector>());
-  });
+  return withoperationmode<op_lerp, op_maddsat>(op, mode, each);
 }
 
 // The line of the "never get here" report of the member of T.

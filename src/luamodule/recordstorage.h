@@ -9,26 +9,25 @@
 
 #include <cstdint>
 
+#include "checkedsize.h"
 #include "contscalararray.h"
 
 // Bytes from `data` to the end of the first `vectors` vectors walked by
 // the stride (0 for none); `type` must be a scalar type.
-inline unsigned __int128 stridedbytes(const scalararray* array, uint64_t vectors) {
+inline checkedsize stridedbytes(const scalararray* array, uint64_t vectors) {
   if (vectors == 0) return 0;
-  using wide = unsigned __int128;
-  return (wide(vectors - 1) * array->stride + array->vectordim) * typesize[array->type];
+  return (checkedsize(vectors - 1) * array->stride + array->vectordim) * typesize[array->type];
 }
 
 // Bytes of the storage; 0 for an unknown `type`, for `count` 0 and for a
 // record whose storage would run past the end of the address space.
 inline uint64_t storagebytes(const scalararray* array) {
   if (array->type >= scalartypecount || array->count == 0) return 0;
-  using wide = unsigned __int128;
-  const wide packed = wide(array->count) * array->vectordim * typesize[array->type];
-  const wide strided = stridedbytes(array, array->count);
-  const wide bytes = packed < strided ? packed : strided;
-  const wide room = wide(UINTPTR_MAX - reinterpret_cast<uintptr_t>(array->data));
-  return bytes <= room ? uint64_t(bytes) : 0;
+  const checkedsize packed = checkedsize(array->count) * array->vectordim * typesize[array->type];
+  const checkedsize strided = stridedbytes(array, array->count);
+  const checkedsize bytes = packed < strided ? packed : strided;
+  const uint64_t room = UINTPTR_MAX - reinterpret_cast<uintptr_t>(array->data);
+  return bytes <= room ? bytes.value() : 0;
 }
 
 // Bytes from one vector to the next as `vectorptr` steps.
@@ -40,8 +39,7 @@ inline uint64_t vectorbytes(const scalararray* array) {
 // lie inside the storage; null otherwise.
 inline unsigned char* storedvector(const scalararray* array, uint64_t i, uint64_t bytes) {
   if (i >= array->count) return nullptr;
-  using wide = unsigned __int128;
-  const wide offset = wide(i) * vectorbytes(array);
+  const checkedsize offset = checkedsize(i) * vectorbytes(array);
   if (offset + bytes > storagebytes(array)) return nullptr;
-  return static_cast<unsigned char*>(array->data) + uint64_t(offset);
+  return static_cast<unsigned char*>(array->data) + offset.value();
 }

@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "debugchannel.h"
-
 class reportcapture {
  public:
   reportcapture() {
     texts().clear();
-    previous = setdebugsink(&collect);
+    start(&collect);
   }
-  ~reportcapture() { setdebugsink(previous); }
+  ~reportcapture() { stop(); }
   reportcapture(const reportcapture&) = delete;
   reportcapture& operator=(const reportcapture&) = delete;
 
@@ -27,7 +25,12 @@ class reportcapture {
     return collected;
   }
   static void collect(const char* text) { texts().push_back(text); }
-  debugsink previous;
+
+  // Hands every text of the debugger channel to collect until stop
+  // (reports.cpp: the platform layer's sink off Windows, the real
+  // channel on Windows).
+  static void start(void (*collect)(const char* text));
+  static void stop();
 };
 
 // The line a failed check reports, written out as the report format fills it.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -230,6 +232,9 @@ TEST(Sample3d, ClampHoldsBothCornersOnLongAxes) {
 // The grid is a reservation of 2 GiB whose last cell is followed by an
 // inaccessible page; only the pages of the corners are touched.
 TEST(Sample3d, ClampOnAnAxisOfTwoToThe31Cells) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the guarded reservation is made with mmap";
+#else
   const uint64_t s = (1ull << 31) - 1, page = uint64_t(sysconf(_SC_PAGESIZE));
   const uint64_t span = (s + page - 1) / page * page + page;
   void* reserved =
@@ -257,6 +262,7 @@ TEST(Sample3d, ClampOnAnAxisOfTwoToThe31Cells) {
       EXPECT_EQ(out, r.expected) << r.x;
   }
   munmap(reserved, span);
+#endif
 }
 
 }  // namespace

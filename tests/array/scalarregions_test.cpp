@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <cstring>
 #include <string>
@@ -7,6 +6,7 @@
 
 #include "misaligned.h"
 #include "reports.h"
+#include "reservedbytes.h"
 #include "scalarregions.h"
 
 namespace {
@@ -271,17 +271,16 @@ TEST(RegionKernels, EmptyRegionsWriteNothing) {
 // 32 bits (a slice of a volume over more than 4 GiB), and walking on from
 // the wrapped sum would write inside the volume but outside the box.
 TEST(RegionKernels, RowAndSliceSkipsTogetherPast32Bits) {
-  const size_t bytes = (size_t(1) << 32) + 4096;
-  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mapped == MAP_FAILED) GTEST_SKIP() << "no room for a 4 GiB mapping";
-  auto* volume = static_cast<uint8_t*>(mapped);
-  const size_t second = (size_t(1) << 32) + 1;  // one row, then both skips
+  if (!has64bitaddresses) GTEST_SKIP() << "a volume of more than 4 GiB needs 64-bit addresses";
+  const reservedbytes mapping((uint64_t(1) << 32) + 4096);
+  if (!mapping.base) GTEST_SKIP() << "no room for a 4 GiB mapping";
+  uint8_t* volume = mapping.bytes();
+  const uint64_t second = (uint64_t(1) << 32) + 1;  // one row, then both skips
   volume[0] = volume[1] = volume[second] = 0xFF;
   const scalararray ret = {type_uint8, 1, 0, 1, volume};
   regiondesc<1> desc = {{1}, {{0x80000000u, 0x80000000u}}, 1, 1, 2, 1};
   EXPECT_EQ(clear3dtable[type_uint8](op_clear, &desc, &ret), 0u);
   const uint8_t result[3] = {volume[0], volume[1], volume[second]};
-  munmap(mapped, bytes);
   EXPECT_EQ(result[0], 0);
   EXPECT_EQ(result[1], 0xFF);
   EXPECT_EQ(result[2], 0);
@@ -339,6 +338,11 @@ TEST(RegionDispatch, RefusesBoxesOutsideTheVolumeOrItsStorage) {
   scalararray3d badtype = ret.record;
   badtype.array.type = 7;
   scalararray3d huge = {{type_float, 4, 1, 4, ret.storage.data()}, 0x80000000u, 1, 1};
+  // Vectors 2^31 + 1 floats apart: the last slice's vector lies 2^64 - 4
+  // bytes past data, which wraps to the float before it.
+  scalararray3d wrapping = {{type_float, 1, 0x80000000u, 0x80000001u, ret.storage.data() + 1}, 1, 1, 0x80000000u};
+  scalararray3d wrappinginput = wrapping;
+  wrappinginput.array.data = input.storage.data() + 1;
   const std::vector<float> before = ret.storage;
 
   struct refusal {
@@ -358,6 +362,8 @@ TEST(RegionDispatch, RefusesBoxesOutsideTheVolumeOrItsStorage) {
       {"input past its volume", ret.place(0, 0, 0), input.place(1, 1, 1), {4, 2, 1}},
       {"input of another type", ret.place(0, 0, 0), other.place(0, 0, 0), {2, 2, 2}},
       {"input of fewer components", ret.place(0, 0, 0), pair.place(0, 0, 0), {2, 2, 2}},
+      {"storage past the address space", {&wrapping, 0, 0, 0x7FFFFFFFu}, {}, {1, 1, 1}},
+      {"input storage past the address space", ret.place(0, 0, 0), {&wrappinginput, 0, 0, 0x7FFFFFFFu}, {1, 1, 1}},
   };
   for (const refusal& r : refusals) {
     const uint32_t result =

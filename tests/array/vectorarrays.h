@@ -28,7 +28,7 @@ class vectorbuffer {
   vectorbuffer(uint32_t d, uint32_t count, uint32_t stride, size_t shift = 0)
       : d_(d), count_(count), stride_(stride), step_(stride / d * d), shift_(shift) {
     floats_ = (count == 0 ? 0 : size_t(count - 1) * step_ + d) + spare;
-    block_.reset(static_cast<unsigned char*>(std::aligned_alloc(16, (floats_ * 4 + shift + 15) / 16 * 16)));
+    block_.reset(static_cast<unsigned char*>(alignedmalloc(floats_ * 4 + shift, 16)));
     for (size_t i = 0; i < floats_; ++i) setbits(i, sentinelbits);
   }
 
@@ -81,7 +81,7 @@ class vectorbuffer {
     return v;
   }
   struct freeblock {
-    void operator()(unsigned char* p) const { std::free(p); }
+    void operator()(unsigned char* p) const { alignedfree(p); }
   };
 
   uint32_t d_, count_, stride_, step_;

@@ -20,6 +20,41 @@ TEST_F(LuaSurface, HostArraysRefuseFootprintsBeyondTheirSizes) {
   )");
 }
 
+// Offsets are taken whole: on a 32-bit host they do not wrap to their low
+// bits and land inside the storage.
+TEST_F(LuaSurface, HostOffsetsPastTheAddressSpaceAreRefused) {
+  run(R"(
+    local a = host.array("float", 1, 4, 1)
+    local b = a:buffer()
+    check_rows({
+      {"access outside the buffer", a.get, a, 2 ^ 30},  -- byte 2^32
+      {"access outside the buffer", a.set, a, 2 ^ 30 + 1, 1},
+      {"access outside the buffer", a.get, a, 2 ^ 51},
+      {"access outside the buffer", b.get, b, "uint8", 2 ^ 32},
+      {"offset outside the buffer", b.ptr, b, 2 ^ 32},
+      {"offset outside the buffer", host.record, b, 2 ^ 32, "uint8", 1, 1, 1},
+    }, function(row)
+      expect_error(unpack(row))
+    end)
+  )");
+}
+
+// Storage larger than a 32-bit address space is refused before anything
+// is allocated, not cut to the low bits of its size.
+TEST_F(LuaSurface, HostStorageBeyondA32BitAddressSpaceIsRefused) {
+  if (sizeof(void*) > 4) GTEST_SKIP() << "a 64-bit host would allocate the storage";
+  run(R"(
+    check_rows({
+      {host.buffer, 2 ^ 32},
+      {host.buffer, 2 ^ 32 - 8, 16, 8},
+      {host.array, "float", 1, 2 ^ 30, 1},
+      {host.volume, "float", 1, 2 ^ 16, 2 ^ 15, 1},
+    }, function(row)
+      expect_error("out of memory", unpack(row))
+    end)
+  )");
+}
+
 TEST_F(LuaSurface, HostRecordTakesTheVolumeSizesFromNineArguments) {
   run(R"(
     local b = host.buffer(64)

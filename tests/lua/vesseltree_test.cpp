@@ -286,10 +286,14 @@ TEST_F(VesselTree, FinaliserFreeingTheTreeWhileItsTextIsTaken) {
     collectgarbage("setpause", 100)
     collectgarbage("setstepmul", 1)   -- one finaliser per collector step
     for i = 1, 1000 do getmetatable(newproxy(true)).__gc = finaliser end
-    local refused = 0
-    for i = 1, 50000 do
+    -- How much allocation brings the collector to the finalisers depends
+    -- on the object sizes of the build: load until a load has found its
+    -- tree freed, within a bound.
+    local refused, loads = 0, 0
+    while refused == 0 and loads < 1000000 do
+      loads = loads + 1
       victim = vt.new()
-      local ok, err = pcall(vt.load, victim, 1e6 + i)
+      local ok, err = pcall(vt.load, victim, 1e6 + loads)
       if not ok then
         expect_eq("1 vesseltree 1 string required.", err)
         refused = refused + 1

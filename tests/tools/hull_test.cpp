@@ -2,13 +2,13 @@
 // release of its scratch, and volumes addressed beyond 32 bits.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
 
 #include "hullrun.h"
+#include "reservedbytes.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator aborts on impossible sizes unless it is told to
@@ -46,17 +46,29 @@ TEST(HullState, AtLoadHasBlockSizeEightAndNoBuffers) {
   EXPECT_EQ(state.hullmake(volume.bytes.data(), 1, 8, 8, 8, &vertexcount, &indexcount), 1u);
 }
 
-TEST(HullInit, Capacities) {
+struct capacityrow {
+  uint64_t vertexbytes;
+  int32_t stride;
+  uint64_t indexbytes;
+  uint32_t maxvertices;
+  uint32_t maxindices;
+};
+
+void expectcapacities(const capacityrow& r) {
+  SCOPED_TRACE(testing::Message() << r.vertexbytes << " bytes, stride " << r.stride);
   // Addresses only: hullinit never reads the buffers.
   char* const base = reinterpret_cast<char*>(uintptr_t(1) << 20);
-  struct row {
-    uint64_t vertexbytes;
-    int32_t stride;
-    uint64_t indexbytes;
-    uint32_t maxvertices;
-    uint32_t maxindices;
-  };
-  const row rows[] = {
+  hullstate state;
+  state.hullinit(base, base + r.vertexbytes, r.stride, base, base + r.indexbytes);
+  EXPECT_EQ(static_cast<void*>(state.vertexbuffer), base);
+  EXPECT_EQ(static_cast<void*>(state.indexbuffer), base);
+  EXPECT_EQ(state.vertexstride, uint32_t(r.stride));
+  EXPECT_EQ(state.maxvertices, r.maxvertices);
+  EXPECT_EQ(state.maxindices, r.maxindices);
+}
+
+TEST(HullInit, Capacities) {
+  const capacityrow rows[] = {
       {120, 3, 24, 10, 12},
       {40, 1, 23, 8, 11},  // ten floats: the last vertex starts at float 7
       {40, 2, 0, 4, 0},    // the last vertex starts at float 6
@@ -66,18 +78,15 @@ TEST(HullInit, Capacities) {
       {8, 3, 4, 0, 2},
       {0, 3, 0, 0, 0},
       {65537 * 12, 3, 2, 65536, 1},
-      {uint64_t(1) << 40, 1, uint64_t(1) << 34, 65536, 0xFFFFFFFFu},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.vertexbytes << " bytes, stride " << r.stride);
-    hullstate state;
-    state.hullinit(base, base + r.vertexbytes, r.stride, base, base + r.indexbytes);
-    EXPECT_EQ(static_cast<void*>(state.vertexbuffer), base);
-    EXPECT_EQ(static_cast<void*>(state.indexbuffer), base);
-    EXPECT_EQ(state.vertexstride, uint32_t(r.stride));
-    EXPECT_EQ(state.maxvertices, r.maxvertices);
-    EXPECT_EQ(state.maxindices, r.maxindices);
-  }
+  for (const capacityrow& r : rows) expectcapacities(r);
+}
+
+// Buffers that end more than 4 GiB past their start: the capacities stay
+// at their limits.
+TEST(HullInit, CapacitiesOfBuffersPastFourGigabytes) {
+  if (!has64bitaddresses) GTEST_SKIP() << "buffers of more than 4 GiB need 64-bit addresses";
+  expectcapacities({uint64_t(1) << 40, 1, uint64_t(1) << 34, 65536, 0xFFFFFFFFu});
 }
 
 TEST(HullInit, RefusedBuffersLeaveNone) {
@@ -223,22 +232,8 @@ TEST(HullMake, ScratchThatCannotBeAllocatedGivesFalse) {
   EXPECT_EQ(run.state.vertexgrid[1], nullptr);
 }
 
-// Address space reserved without memory: only the pages touched are real.
-struct reservedbytes {
-  void* base;
-  size_t size;
-  explicit reservedbytes(size_t n) : size(n) {
-    base = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                -1, 0);
-    if (base == MAP_FAILED) base = nullptr;
-  }
-  ~reservedbytes() {
-    if (base) munmap(base, size);
-  }
-  uint8_t* bytes() const { return static_cast<uint8_t*>(base); }
-};
-
 TEST(HullMake, AddressesVoxelsBeyondFourGigabytes) {
+  if (!has64bitaddresses) GTEST_SKIP() << "volumes of more than 4 GiB need 64-bit addresses";
   struct row {
     const char* what;
     int32_t size[3];
@@ -263,7 +258,7 @@ TEST(HullMake, AddressesVoxelsBeyondFourGigabytes) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    const size_t bytes = size_t(r.size[0]) * r.size[1] * r.size[2] * size_t(r.bytespervoxel);
+    const uint64_t bytes = uint64_t(r.size[0]) * r.size[1] * r.size[2] * uint64_t(r.bytespervoxel);
     reservedbytes volume(bytes);
     if (!volume.base) GTEST_SKIP() << "no address space for " << bytes << " bytes";
     for (uint64_t voxel : r.nonzero) volume.bytes()[voxel * uint64_t(r.bytespervoxel)] = 1;
@@ -276,6 +271,67 @@ TEST(HullMake, AddressesVoxelsBeyondFourGigabytes) {
     EXPECT_EQ(vertexcount, r.vertexcount);
     EXPECT_EQ(indexcount, r.indexcount);
   }
+}
+
+// The occupancy of every block slice against the blocks' voxels, for
+// volumes of a few nonzero voxels: where the scan tests whole slices,
+// planes and runs of rows as one span and skips to the first nonzero
+// voxel, the voxels that matter lie at the ends of those spans (a plane's
+// first and last voxel, a slice's, a partial block's), alone or a few
+// together, with nonzero bytes that do not count beside them.
+TEST(HullClassify, SparseVolumesAsTheBlocksTheyHold) {
+  struct row {
+    int32_t size[3];
+    int32_t blocksize;
+    int32_t bytespervoxel;
+  };
+  const row rows[] = {{{64, 64, 64}, 8, 1}, {{37, 29, 19}, 8, 1}, {{13, 11, 9}, 1, 1},
+                      {{21, 17, 26}, 3, 2}, {{9, 70, 12}, 5, 1},  {{70, 3, 17}, 16, 3},
+                      {{8, 8, 8}, 8, 1},    {{1, 1, 40}, 4, 1}};
+  uint32_t seed = 1;
+  const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (const row& r : rows)
+    for (int trial = 0; trial < 40; ++trial) {
+      bytevolume volume(r.size[0], r.size[1], r.size[2], r.bytespervoxel);
+      for (size_t k = 0; k < volume.bytes.size(); ++k)
+        if (k % size_t(r.bytespervoxel) != 0) volume.bytes[k] = 0xFF;
+      const int32_t sx = r.size[0], sy = r.size[1], sz = r.size[2];
+      const int32_t b = r.blocksize;
+      // Ends of spans first, then anywhere.
+      const int32_t picks = trial % 4;
+      for (int32_t p = 0; p < picks; ++p) {
+        int32_t x = int32_t(next() >> 8) % sx, y = int32_t(next() >> 8) % sy, z = int32_t(next() >> 8) % sz;
+        switch ((trial + p) % 5) {
+          case 0: x = y = 0; break;                      // a plane's first voxel
+          case 1: x = sx - 1, y = sy - 1; break;         // a plane's last
+          case 2: z = (z / b) * b, x = 0, y = 0; break;  // a slice's first
+          case 3: z = std::min(sz, (z / b + 1) * b) - 1, x = sx - 1, y = sy - 1; break;  // its last
+          default: break;
+        }
+        volume.at(x, y, z) = uint8_t(1 + next() % 255);
+      }
+      hullrun run;
+      run.state.blocksize = b;
+      ASSERT_EQ(run.state.hullsetup(volume.bytes.data(), r.bytespervoxel, sx, sy, sz), 1u);
+      const int32_t nbx = run.state.blockcount[0], nby = run.state.blockcount[1];
+      for (int32_t k = 0; k < run.state.blockcount[2]; ++k) {
+        run.state.hullclassify(k);
+        const uint8_t* slice = run.state.occupancy[run.state.currentslice];
+        for (int32_t by = -1; by <= nby; ++by)
+          for (int32_t bx = -1; bx <= nbx; ++bx) {
+            bool expected = false;
+            if (bx >= 0 && by >= 0 && bx < nbx && by < nby)
+              for (int32_t z = k * b; z < std::min(sz, (k + 1) * b); ++z)
+                for (int32_t y = by * b; y < std::min(sy, (by + 1) * b); ++y)
+                  for (int32_t x = bx * b; x < std::min(sx, (bx + 1) * b); ++x) expected |= volume.at(x, y, z) != 0;
+            ASSERT_EQ(slice[(by + 1) * (nbx + 2) + bx + 1], expected ? 1 : 0)
+                << sx << "x" << sy << "x" << sz << " block " << b << " trial " << trial << " at " << bx
+                << "," << by << "," << k;
+          }
+        run.state.currentslice = 1 - run.state.currentslice;
+      }
+      run.state.hullrelease();
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "contscalararray.h"
 #include "floatbits.h"
+#include "preintegrate/extinction.h"
 #include "preintegrate/preintegrate.h"
 #include "preintegrate/unitstore.h"
 #include "scalarconvert.h"
@@ -140,7 +141,7 @@ TEST(Preintegrate, EveryTypePairAsTheReference) {
   std::mt19937 rng(20240611);
   for (uint32_t outtype = 0; outtype < scalartypecount; ++outtype)
     for (uint32_t tftype = 0; tftype < scalartypecount; ++tftype)
-      for (uint32_t n : {0u, 1u, 2u, 3u, 17u, 64u})
+      for (uint32_t n : {0u, 1u, 2u, 3u, 17u, 35u, 64u})
         for (uint32_t outstride : {4u, 5u, 8u})
           for (uint32_t tfstride : {4u, 7u})
             expectasreference(outtype, tftype, {n, outstride, tfstride, (n + outstride) % 4}, rng);
@@ -178,6 +179,59 @@ TEST(Preintegrate, TableOverTheTransferFunctionAsTheReference) {
         EXPECT_EQ(expected, actual) << "out " << typenames[outtype] << " tf " << typenames[tftype]
                                     << " stride " << outstride;
       }
+}
+
+// The four-lane exponential against the library's, rounded to float: a
+// sweep of the bit patterns over the whole range it computes itself and
+// past it, every lane position, and the inputs whose result is ambiguous
+// or special.
+TEST(Extinction, FourLanesAsTheLibraryRoundedToFloat) {
+  std::vector<float> inputs;
+  // Every 61st bit pattern of the positive and negative floats up to 2^7
+  // (past the vector reach of 80), and every pattern around 0, 1, 80.
+  for (uint32_t bits = 0; bits <= bitsof(128.0f); bits += 61) {
+    inputs.push_back(floatof(bits));
+    inputs.push_back(-floatof(bits));
+  }
+  for (float centre : {0.0f, 1.0f, 80.0f, 0.6931472f, 87.33655f, 103.9f})
+    for (int d = -3000; d <= 3000; ++d) {
+      inputs.push_back(floatof(bitsof(centre) + uint32_t(d)));
+      inputs.push_back(-floatof(bitsof(centre) + uint32_t(d)));
+    }
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::denorm_min(), 1e-30f, 1e30f};
+  inputs.insert(inputs.end(), std::begin(specials), std::end(specials));
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> wide(-90.0f, 90.0f);
+  for (int k = 0; k < 2000000; ++k) inputs.push_back(wide(rng));
+  // Each input in each lane position of one group of four, and in each of
+  // sixteen lanes of four groups side by side.
+  size_t checked = 0;
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    float lanes[16];
+    for (int lane = 0; lane < 16; ++lane) lanes[lane] = inputs[(k + size_t(lane)) % inputs.size()];
+    float e[16];
+    __m128 x[4], groups[4];
+    for (int g = 0; g < 4; ++g) x[g] = _mm_loadu_ps(lanes + 4 * g);
+    if (k % 4 == 0) {
+      extinctions<4>(x, groups);
+      for (int g = 0; g < 4; ++g) _mm_storeu_ps(e + 4 * g, groups[g]);
+    } else {
+      _mm_storeu_ps(e, extinction4(x[0]));
+    }
+    for (int lane = 0; lane < (k % 4 == 0 ? 16 : 4); ++lane) {
+      const float expected = static_cast<float>(std::exp(-double(lanes[lane])));
+      if (bitsof(e[lane]) != bitsof(expected)) {
+        ADD_FAILURE() << "x " << lanes[lane] << " (" << std::hex << bitsof(lanes[lane]) << "): "
+                      << bitsof(e[lane]) << " for " << bitsof(expected);
+        return;
+      }
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 2000000u);
 }
 
 // Every value an entry can hold, in every type: the store of four lanes

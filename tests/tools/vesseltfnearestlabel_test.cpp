@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "vesseltffixtures.h"
 #include "vesseltf/keypoint.h"
@@ -100,6 +102,77 @@ TEST(NearestLabel, VoxelsBeyondTheArrayAreUnlabelled) {
   const keypointcontext context{{}, &strideless, {1, 1, 1}};
   const float p[3] = {3, 0, 0};
   EXPECT_EQ(nearestlabel(p, context), 7u);
+}
+
+// The search as the algorithm states it: the voxels of each round's box in
+// z, y, x order, the first strictly nearest labelled one beyond the
+// previous round's radius.
+uint32_t plainsearch(const hostvolume& volume, uint32_t count, const float p[3]) {
+  const int64_t size[3] = {volume.record.sizex, volume.record.sizey, volume.record.sizez};
+  const int64_t c[3] = {int64_t(p[0]), int64_t(p[1]), int64_t(p[2])};
+  const auto label = [&](int64_t x, int64_t y, int64_t z) -> uint32_t {
+    const int64_t index = (z * size[1] + y) * size[0] + x;
+    return index < count ? volume.voxels[size_t(index)] : 0;
+  };
+  // The centre's index is formed in 32 bits, as vectorptr3d forms it.
+  const uint32_t centre = (uint32_t(c[2]) * uint32_t(size[1]) + uint32_t(c[1])) * uint32_t(size[0]) + uint32_t(c[0]);
+  if (centre < count && volume.voxels[centre]) return volume.voxels[centre];
+  for (int64_t r = 4, previous = 0;; previous = r, r *= 2) {
+    int64_t lo[3], hi[3];
+    bool whole = true;
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::max<int64_t>(c[a] - r, 0);
+      hi[a] = std::min<int64_t>(lo[a] + 2 * r, size[a]);
+      whole = whole && lo[a] == 0 && hi[a] == size[a];
+    }
+    int64_t best = 0xFFFFFF;
+    uint32_t found = 0;
+    for (int64_t z = lo[2]; z < hi[2]; ++z)
+      for (int64_t y = lo[1]; y < hi[1]; ++y)
+        for (int64_t x = lo[0]; x < hi[0]; ++x) {
+          const int64_t d2 = (c[2] - z) * (c[2] - z) + (c[1] - y) * (c[1] - y) + (c[0] - x) * (c[0] - x);
+          if (d2 > previous * previous && d2 < best && label(x, y, z)) {
+            best = d2;
+            found = label(x, y, z);
+          }
+        }
+    if (found || whole) return found;
+  }
+}
+
+// Volumes of a few labelled voxels, sizes off the block grid, some with
+// fewer voxels than their sizes promise, and many points searched through
+// one context (whose later searches skip the empty blocks) and each
+// through its own: the plain search's labels, ties in scan order included.
+TEST(NearestLabel, SkippingEmptyBlocksGivesThePlainSearchsLabel) {
+  std::mt19937 rng(99);
+  const uint32_t sizes[][3] = {{37, 29, 45}, {64, 64, 64}, {8, 70, 9}, {100, 3, 41}, {17, 17, 17}};
+  for (const auto& size : sizes)
+    for (int labels : {1, 2, 5, 40})
+      for (bool cut : {false, true}) {
+        hostvolume volume(size[0], size[1], size[2]);
+        const uint32_t voxels = size[0] * size[1] * size[2];
+        // Labels in a few clusters, so that equal distances come up.
+        for (int k = 0; k < labels; ++k) {
+          const uint32_t x = rng() % size[0], y = rng() % size[1], z = rng() % size[2];
+          volume.at(x, y, z) = uint8_t(1 + k % 9);
+          if (k % 3 == 0 && x + 2 < size[0]) volume.at(x + 2, y, z) = uint8_t(2 + k % 7);
+        }
+        const uint32_t count = cut ? voxels - voxels / 3 : voxels;
+        volume.record.array.count = count;
+        const keypointcontext shared{{}, &volume.record, {1, 1, 1}};
+        for (int k = 0; k < 300; ++k) {
+          const float p[3] = {float(rng() % (size[0] + 6)) - 3 + 0.5f * float(k % 2),
+                              float(rng() % (size[1] + 6)) - 3, float(rng() % (size[2] + 6)) - 3};
+          const uint32_t expected = plainsearch(volume, count, p);
+          const keypointcontext own{{}, &volume.record, {1, 1, 1}};
+          ASSERT_EQ(nearestlabel(p, shared), expected)
+              << size[0] << "x" << size[1] << "x" << size[2] << " labels " << labels << " cut " << cut
+              << " at " << p[0] << "," << p[1] << "," << p[2];
+          ASSERT_EQ(nearestlabel(p, own), expected);
+        }
+        EXPECT_TRUE(shared.blocks.tried);
+      }
 }
 
 // Sizes that promise more voxels than 32-bit indices reach: in a box a

@@ -141,13 +141,30 @@ TEST(ParseTree, ChildIdsAsWritten) {
   EXPECT_EQ(tree.nodes[0].pointcount, 2);
 }
 
-// A point ends at the first ')' after its '(', even one inside its last
-// number: "nan(1)" is read whole, its ')' ends the point list.
+// A point ends at the first ')' after its '(', even one inside one of its
+// numbers: "nan(1)" is read whole, and its ')' ends the point list when
+// what follows is not '('.
 TEST(ParseTree, PointEndsAtTheFirstCloseAfterItsOpen) {
-  vesseltree tree;
-  EXPECT_EQ(load(tree, "{<0><(1;2;nan(1))(4;5;6)><><><1>}{<1><(7;8;9)><><><>}"), 1);
-  EXPECT_EQ(tree.points.size(), 2u);
-  EXPECT_EQ(tree.nodes[0].pointcount, 1);
+  struct row {
+    const char* points;
+    size_t first;  // points of the first record
+  };
+  const row rows[] = {
+      {"(1;2;nan(1))(4;5;6)", 1},
+      {"(nan();2;3)(4;5;6)", 1},
+      {"(1;NAN(x);3)(4;5;6)", 1},
+      {"(1;2;nan)(4;5;6)", 2},  // a NaN without parentheses holds no ')'
+      {"( 1; 2;\t3)(4;5;6)", 2},
+      {"(1;2;3e1)(-4.5;+5;.6)(7;8;9)", 3},
+      {"(1;2;3) (4;5;6)", 1},
+  };
+  for (const row& r : rows) {
+    vesseltree tree;
+    const std::string text = std::string("{<0><") + r.points + "><><><1>}{<1><(7;8;9)><><><>}";
+    EXPECT_EQ(load(tree, text), 1) << r.points;
+    EXPECT_EQ(tree.nodes[0].pointcount, int32_t(r.first)) << r.points;
+    EXPECT_EQ(tree.points.size(), r.first + 1) << r.points;
+  }
 }
 
 // Many records: the loader's work stays proportional to the text.

@@ -107,12 +107,12 @@ int32_t nearestinorder(const vesseltree& tree, const float q[3]) {
   return result;
 }
 
-// Every position of the cases above in runs of 1 to 13 points (the lanes
-// and the tail), among far points.
+// Every position of the cases above in runs of 1 to 21 points (the lanes,
+// the steps of four and eight and the tail), among far points.
 TEST(NearestPoint, EveryLaneAndTheTail) {
   const float q[3] = {0, 0, 0};
   const float nearx = 1.0f + std::ldexp(1.0f, -23), neary = std::ldexp(1.0f, -11);
-  for (size_t count = 1; count <= 13; ++count)
+  for (size_t count = 1; count <= 21; ++count)
     for (size_t a = 0; a < count; ++a)
       for (size_t b = 0; b < count; ++b) {
         if (a == b) continue;
@@ -165,7 +165,7 @@ TEST(NearestPoint, AgreesWithOnePassInOrder) {
   for (int round = 0; round < 400; ++round) {
     vesseltree tree;
     const float q[3] = {uniform(-2, 2), uniform(-2, 2), uniform(-2, 2)};
-    const int kind = round % 5;
+    const int kind = round % 7;
     const size_t count = 1 + random() % 300;
     for (size_t i = 0; i < count; ++i) {
       float x, y, z;
@@ -184,8 +184,14 @@ TEST(NearestPoint, AgreesWithOnePassInOrder) {
           x = q[0] + specials[random() % 8] * float(int(random() % 3) - 1);
           y = q[1] + 0x1p-130f * float(random() % 4), z = q[2];
           break;
-        default:  // each point nearer than the last (every group measured)
+        case 4:  // each point nearer than the last (every group measured)
           x = q[0] + float(count - i), y = q[1], z = q[2];
+          break;
+        case 5:  // along z only: the x and y terms tell nothing
+          x = q[0], y = q[1], z = uniform(-100, 100);
+          break;
+        default:  // z near zero and beyond the float range, x and y near the query
+          x = q[0] + float(random() % 3), y = q[1], z = q[2] + specials[random() % 8] * float(int(random() % 3) - 1);
           break;
       }
       addpoint(tree, x, y, z);

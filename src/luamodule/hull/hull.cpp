@@ -34,27 +34,41 @@ void* allocatezeroed(uint64_t count, size_t size) {
   return std::calloc(static_cast<size_t>(count), size);
 }
 
-// Whether any of count voxels, step bytes apart, has a nonzero first byte.
-// Packed bytes are tested 64, then eight at a time.
-bool rowoccupied(const uint8_t* p, int64_t count, int64_t step) {
+// The first of count voxels, step bytes apart, with a nonzero first byte,
+// or count when there is none. Packed bytes are tested 64, then eight at a
+// time.
+int64_t firstoccupied(const uint8_t* p, int64_t count, int64_t step) {
+  int64_t i = 0;
   if (step == 1) {
     const __m128i zero = _mm_setzero_si128();
-    for (; count >= 64; count -= 64, p += 64) {
-      const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
-      const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)));
+    for (; i + 64 <= count; i += 64) {
+      const __m128i* q = reinterpret_cast<const __m128i*>(p + i);
+      const __m128i a = _mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1));
+      const __m128i b = _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3));
       if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(a, b), zero)) != 0xFFFF) break;
     }
-    for (; count >= 8; count -= 8, p += 8) {
+    for (; i + 8 <= count; i += 8) {
       uint64_t word;
-      std::memcpy(&word, p, 8);
-      if (word != 0) return true;
+      std::memcpy(&word, p + i, 8);
+      if (word != 0) return i + __builtin_ctzll(word) / 8;  // little-endian: the lowest byte first
     }
   }
-  for (; count > 0; --count, p += step)
-    if (*p != 0) return true;
-  return false;
+  for (; i < count; ++i)
+    if (p[i * step] != 0) return i;
+  return count;
+}
+
+// Whether any of count bytes is nonzero; for the short rows of an
+// occupancy slice.
+bool anyset(const uint8_t* p, int64_t count) {
+  uint64_t any = 0;
+  for (; count >= 8; count -= 8, p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    any |= word;
+  }
+  for (; count > 0; --count) any |= *p++;
+  return any != 0;
 }
 
 }  // namespace
@@ -167,42 +181,79 @@ uint32_t hullstate::hullmake(const void* volume, int32_t bytes, int32_t sizex, i
 
 // Each block is scanned z, then y, then x, and no further once a nonzero
 // byte is found. The scans of a block slice are interleaved row of voxels
-// by row of voxels, so that the slice is read in address order; a row is
-// first tested as one span while no block along it is occupied, which in
-// the mostly empty volumes a hull is made of is nearly every row.
+// by row of voxels, so that the slice is read in address order.
 void hullstate::hullclassify(int32_t k) {
   const int64_t b = blocksize;
   const int64_t nbx = blockcount[0], nby = blockcount[1];
   const int64_t sx = volumesize[0], sy = volumesize[1], sz = volumesize[2];
   const int64_t step = bytespervoxel;
   const int64_t z0 = b * k, z1 = z0 + b < sz ? z0 + b : sz;
-  std::memset(occupancy[currentslice], 0, size_t(nbx + 2) * size_t(nby + 2));
-  for (int64_t z = z0; z < z1; ++z)
-    for (int64_t by = 0; by < nby; ++by) {
-      uint8_t* blocks = occupancy[currentslice] + (by + 1) * (nbx + 2) + 1;
-      const int64_t y0 = b * by, y1 = y0 + b < sy ? y0 + b : sy;
-      for (int64_t y = y0; y < y1; ++y) {
-        const uint8_t* row = voxels + (uint64_t(z * sy + y) * uint64_t(sx)) * uint64_t(step);
-        if (!std::memchr(blocks, 1, size_t(nbx)) && !rowoccupied(row, sx, step)) continue;
-        for (int64_t bx = 0; bx < nbx;) {
-          if (blocks[bx]) {
-            ++bx;
-            continue;
-          }
-          // A run of blocks still empty, tested as one span first.
-          int64_t end = bx + 1;
-          while (end < nbx && !blocks[end]) ++end;
-          const int64_t x0 = b * bx, x1 = b * end < sx ? b * end : sx;
-          if (rowoccupied(row + uint64_t(x0) * uint64_t(step), x1 - x0, step)) {
-            for (; bx < end; ++bx) {
-              const int64_t first = b * bx, last = first + b < sx ? first + b : sx;
-              blocks[bx] = rowoccupied(row + uint64_t(first) * uint64_t(step), last - first, step);
-            }
-          }
-          bx = end;
-        }
+  uint8_t* const slice = occupancy[currentslice];
+  std::memset(slice, 0, size_t(nbx + 2) * size_t(nby + 2));
+  const auto blockrow = [&](int64_t by) { return slice + (by + 1) * (nbx + 2) + 1; };
+  const auto rowstart = [&](int64_t z, int64_t y) {
+    return voxels + (uint64_t(z * sy + y) * uint64_t(sx)) * uint64_t(step);
+  };
+  // The blocks of one voxel row that are still empty: each run of them is
+  // tested as one span; the block of its first nonzero voxel is occupied,
+  // those before it are not, and the rest of the run is tested again.
+  // Whether a block became occupied.
+  const auto classifyrow = [&](const uint8_t* row, uint8_t* blocks) {
+    bool found = false;
+    for (int64_t bx = 0; bx < nbx;) {
+      if (blocks[bx]) {
+        ++bx;
+        continue;
       }
+      int64_t end = bx + 1;
+      while (end < nbx && !blocks[end]) ++end;
+      const int64_t x0 = b * bx, x1 = b * end < sx ? b * end : sx;
+      const int64_t first = firstoccupied(row + uint64_t(x0) * uint64_t(step), x1 - x0, step);
+      if (first == x1 - x0) {
+        bx = end;
+        continue;
+      }
+      bx += first / b;
+      blocks[bx++] = 1;
+      found = true;
     }
+    return found;
+  };
+  bool anyoccupied = false;  // whether a block of the slice is occupied yet
+  for (int64_t z = z0; z < z1; ++z) {
+    int64_t y = 0;  // rows before y of this plane are known to be empty
+    if (!anyoccupied) {
+      // Nothing found yet: the rest of the slice's planes lie back to back
+      // and are tested as one span, up to its first nonzero voxel.
+      const int64_t plane = sx * sy, span = plane * (z1 - z);
+      const int64_t first = firstoccupied(rowstart(z, 0), span, step);
+      if (first == span) return;
+      z += first / plane;
+      y = first % plane / sx;
+    }
+    for (int64_t by = y / b; by < nby;) {
+      // Block rows none of whose blocks is occupied yet: their voxel rows
+      // of this plane lie back to back and are tested as one span, which
+      // in the mostly empty volumes a hull is made of is nearly always
+      // empty; the rows before its first nonzero voxel are skipped.
+      int64_t end = by;
+      while (end < nby && !anyset(blockrow(end), nbx)) ++end;
+      if (y < b * by) y = b * by;
+      if (end > by) {
+        const int64_t y1 = b * end < sy ? b * end : sy, span = (y1 - y) * sx;
+        const int64_t first = firstoccupied(rowstart(z, y), span, step);
+        if (first == span) {
+          by = end;
+          continue;
+        }
+        y += first / sx;
+        by = y / b;
+      }
+      for (const int64_t yend = b * (by + 1) < sy ? b * (by + 1) : sy; y < yend; ++y)
+        anyoccupied |= classifyrow(rowstart(z, y), blockrow(by));
+      ++by;
+    }
+  }
 }
 
 // Corner c of an axis: c * B / size, and 1.0 for the far corner, so that a

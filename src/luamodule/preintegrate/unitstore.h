@@ -12,25 +12,39 @@
 
 #include "contscalararray.h"
 
+// The integers setvector stores for v (all lanes in [0, 1]) in an integer
+// type; for uint8 0 to 256, where 256 (1 + v = 2) saturates to 255 in the
+// byte pack. scale holds typenorm[type].scale in every lane (unused for
+// uint8).
+template <uint32_t type>
+inline __m128i unitintegers(__m128 v, __m128 scale) {
+  if constexpr (type == type_uint8) {
+    // The top 8 mantissa bits of 1 + v.
+    const __m128i bits = _mm_castps_si128(_mm_add_ps(v, _mm_set1_ps(1.0f)));
+    return _mm_srli_epi32(_mm_sub_epi32(bits, _mm_set1_epi32(0x3F800000)), 15);
+  } else {
+    return _mm_cvttps_epi32(_mm_mul_ps(scale, v));
+  }
+}
+
+// The bytes of four vectors of a one-byte type (0 to 127 for int8, 0 to
+// 256 for uint8 before the pack), in order, as one 16-byte vector.
+template <uint32_t type>
+inline __m128i unitbytes4(const __m128 v[4], __m128 scale) {
+  static_assert(sizeof(scalarof<type>) == 1, "one-byte types only");
+  return _mm_packus_epi16(_mm_packs_epi32(unitintegers<type>(v[0], scale), unitintegers<type>(v[1], scale)),
+                          _mm_packs_epi32(unitintegers<type>(v[2], scale), unitintegers<type>(v[3], scale)));
+}
+
 // Stores v, all lanes in [0, 1], at vec; scale holds typenorm[type].scale
 // in every lane (unused for float and uint8).
 template <uint32_t type>
 inline void storeunit(void* vec, __m128 v, __m128 scale) {
   if constexpr (type == type_float) {
     _mm_storeu_ps(static_cast<float*>(vec), v);
-    return;
   } else {
-    __m128i t;
-    if constexpr (type == type_uint8) {
-      // The top 8 mantissa bits of 1 + v: 0 to 256, where 256 (1 + v = 2)
-      // saturates to 255 in the pack below.
-      const __m128i bits = _mm_castps_si128(_mm_add_ps(v, _mm_set1_ps(1.0f)));
-      t = _mm_srli_epi32(_mm_sub_epi32(bits, _mm_set1_epi32(0x3F800000)), 15);
-    } else {
-      t = _mm_cvttps_epi32(_mm_mul_ps(scale, v));
-    }
+    const __m128i t = unitintegers<type>(v, scale);
     if constexpr (sizeof(scalarof<type>) == 1) {
-      // 0 to 127 for int8, 0 to 256 for uint8.
       const __m128i words = _mm_packs_epi32(t, t);
       const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
       std::memcpy(vec, &bytes, 4);

@@ -17,10 +17,22 @@ struct keypoint {
   int32_t active;                // 0 once merged into another keypoint
 };
 
+// Which blocks of the label volume hold a label, built by the first search
+// that grows large: its later rounds, and every later search, then skip
+// the empty blocks.
+struct labelblocks {
+  static constexpr int64_t edge = 8;  // voxels per block edge
+  bool tried = false;                 // built, or found impossible to build
+  int64_t examined = 0;               // voxels the searches examined one by one before
+  std::vector<uint8_t> occupied;      // 1 per block (x fastest); empty if none could be had
+  int64_t count[3] = {0, 0, 0};       // blocks along x, y, z
+};
+
 struct keypointcontext {
   std::vector<keypoint> keypoints;  // what collectkeypoints appends to
   const scalararray3d* volume;      // the label volume
   float spacing[3];                 // world units per voxel along x, y, z
+  mutable labelblocks blocks = {};  // a cache of the searches; no part of the result
 };
 
 // The label of the labelled voxel nearest the point (x, y, z), 0 when the

@@ -162,6 +162,55 @@ const char* scanfinite(const char* p, const char* end, bool hex, uint32_t sign, 
   return p;
 }
 
+// Decimal numbers whose digits form an integer w <= 2^24 (trailing zeros
+// may move into the power of ten) and whose power of ten k has |k| <= 10:
+// w and 10^|k| are then exact floats, so one single-precision
+// multiplication or division rounds the exact value w * 10^k correctly
+// (through double it would round twice). Nearly every number of a
+// vessel-tree text is of this kind. Gives null for any other number, and
+// for text that is no number, which the general path then reads from the
+// same place.
+const char* scanshortdecimal(const char* p, const char* end, uint32_t sign, float* value) {
+  constexpr uint64_t limit = uint64_t(1) << 24;
+  constexpr int64_t powerlimit = 10;
+  constexpr int64_t exactdigits = 19;  // any 19 digits fit in 64 bits
+  static const float powers[powerlimit + 1] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                               1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  uint64_t w = 0;
+  const char* first = p;
+  for (unsigned digit; p < end && (digit = unsigned(*p - '0')) <= 9; ++p) w = w * 10 + digit;
+  int64_t digits = p - first, k = 0;
+  if (p < end && *p == '.') {
+    first = ++p;
+    for (unsigned digit; p < end && (digit = unsigned(*p - '0')) <= 9; ++p) w = w * 10 + digit;
+    digits += p - first;
+    k = first - p;
+  }
+  if (digits == 0 || digits > exactdigits) return nullptr;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    bool negative = false;
+    if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+    if (q == end || !isdecimal(*q)) return nullptr;
+    int64_t exponent = 0;
+    for (; q < end && isdecimal(*q); ++q) {
+      exponent = exponent * 10 + (*q - '0');
+      if (exponent > (int64_t(1) << 40)) return nullptr;  // the general path decides
+    }
+    k += negative ? -exponent : exponent;
+    p = q;
+  }
+  if (w == 0) {
+    *value = frombits(sign);
+    return p;
+  }
+  for (; w > limit && w % 10 == 0; w /= 10) ++k;
+  if (w > limit || k < -powerlimit || k > powerlimit) return nullptr;
+  const float magnitude = k >= 0 ? float(w) * powers[k] : float(w) / powers[-k];
+  *value = frombits(sign | tobits(magnitude));
+  return p;
+}
+
 }  // namespace
 
 const char* scanint(const char* p, const char* end, int32_t* value) {
@@ -186,5 +235,7 @@ const char* scanfloat(const char* p, const char* end, float* value) {
   if (p < end && lower(*p) == 'i') return scaninfinity(p, end, sign, value);
   if (p < end && lower(*p) == 'n') return scannan(p, end, sign, value);
   const bool hex = end - p >= 2 && p[0] == '0' && lower(p[1]) == 'x';
+  if (!hex)
+    if (const char* next = scanshortdecimal(p, end, sign, value)) return next;
   return scanfinite(hex ? p + 2 : p, end, hex, sign, value);
 }

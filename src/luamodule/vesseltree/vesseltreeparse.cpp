@@ -36,9 +36,13 @@ const char* readpoints(vesseltree& tree, const char* p, const char* end) {
     if (!q || q == end || *q != ';') return nullptr;
     q = scanfloat(q + 1, end, &y);
     if (!q || q == end || *q != ';') return nullptr;
-    if (!scanfloat(q + 1, end, &z)) return nullptr;
+    q = scanfloat(q + 1, end, &z);
+    if (!q) return nullptr;
     addpoint(tree, x, y, z);
-    const char* close = findchar(p, end, ')');
+    // The first ')' from the point's '('. Only the text of a NaN ("nan(...)")
+    // can hold one, so without a NaN the search starts past the numbers.
+    const bool nan = x != x || y != y || z != z;
+    const char* close = !nan && q < end && *q == ')' ? q : findchar(nan ? p : q, end, ')');
     if (!close) return nullptr;
     if (close + 1 == end || close[1] != '(') return close;
     p = close + 1;

@@ -34,9 +34,11 @@ __m128 squaredlength4(__m128 dx, __m128 dy, __m128 dz) {
 // nearer than its lane's best: the same differences squared and summed in
 // single precision are within 4 ulps (and 2^-148 near zero) of the exact
 // distance, so a sum above best * (1 + 2^-19) + 2^-144 means an exact
-// distance of at least best, which would change nothing. The bound holds
-// at overflow too (an infinite sum means an exact distance next to the
-// largest float); a NaN sum is never above and goes to the exact measure.
+// distance of at least best, which would change nothing. The estimate
+// sums the x and y terms alone, never more than all three. The bound
+// holds at overflow too (an infinite sum means an exact distance next to
+// the largest float); a NaN sum is never above and goes to the exact
+// measure, and a NaN z, left out, makes no distance that could be taken.
 int32_t nearestpoint(const vesseltree& tree, const float q[3]) {
   const vesselpoint* points = tree.points.data();
   const size_t count = tree.points.size();
@@ -50,20 +52,46 @@ int32_t nearestpoint(const vesseltree& tree, const float q[3]) {
     __m128 threshold = _mm_set1_ps(INFINITY);
     __m128i laneresult = _mm_set1_epi32(-1);
     __m128i index = _mm_setr_epi32(0, 1, 2, 3);
-    for (; i + 4 <= count; i += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
-      __m128 x = _mm_loadu_ps(&points[i].x), y = _mm_loadu_ps(&points[i + 1].x);
-      __m128 z = _mm_loadu_ps(&points[i + 2].x), owner = _mm_loadu_ps(&points[i + 3].x);
-      _MM_TRANSPOSE4_PS(x, y, z, owner);  // owner (the node words) is not used
-      const __m128 dx = _mm_sub_ps(qx, x), dy = _mm_sub_ps(qy, y), dz = _mm_sub_ps(qz, z);
-      const __m128 estimate =
-          _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-      if (_mm_movemask_ps(_mm_cmpgt_ps(estimate, threshold)) == 0xF) continue;
-      const __m128 s = squaredlength4(dx, dy, dz);
+    // Points j to j + 3: their x and y differences from q, one axis a
+    // vector, and the estimate from those two alone, which is no more than
+    // the three-term one (rounded sums grow with what is added); z only
+    // for a group that is measured.
+    struct group {
+      __m128 zw01, zw23;  // (z, node) of points 0, 1 and of points 2, 3, interleaved
+      __m128 dx, dy, estimate;
+    };
+    const auto load = [&](size_t j) {
+      const __m128 p0 = _mm_loadu_ps(&points[j].x), p1 = _mm_loadu_ps(&points[j + 1].x);
+      const __m128 p2 = _mm_loadu_ps(&points[j + 2].x), p3 = _mm_loadu_ps(&points[j + 3].x);
+      const __m128 xy01 = _mm_unpacklo_ps(p0, p1), xy23 = _mm_unpacklo_ps(p2, p3);
+      group g = {_mm_unpackhi_ps(p0, p1), _mm_unpackhi_ps(p2, p3),
+                 _mm_sub_ps(qx, _mm_movelh_ps(xy01, xy23)), _mm_sub_ps(qy, _mm_movehl_ps(xy23, xy01)),
+                 _mm_setzero_ps()};
+      g.estimate = _mm_add_ps(_mm_mul_ps(g.dx, g.dx), _mm_mul_ps(g.dy, g.dy));
+      return g;
+    };
+    const auto beyond = [&](const group& g) { return _mm_movemask_ps(_mm_cmpgt_ps(g.estimate, threshold)) == 0xF; };
+    const auto measure = [&](const group& g, __m128i indices) {
+      const __m128 s = squaredlength4(g.dx, g.dy, _mm_sub_ps(qz, _mm_movelh_ps(g.zw01, g.zw23)));
       const __m128 closer = _mm_cmplt_ps(s, lanebest);
       const __m128i closermask = _mm_castps_si128(closer);
       lanebest = _mm_or_ps(_mm_and_ps(closer, s), _mm_andnot_ps(closer, lanebest));
-      laneresult = _mm_or_si128(_mm_and_si128(closermask, index), _mm_andnot_si128(closermask, laneresult));
+      laneresult = _mm_or_si128(_mm_and_si128(closermask, indices), _mm_andnot_si128(closermask, laneresult));
       threshold = _mm_add_ps(_mm_mul_ps(lanebest, margin), nearzero);
+    };
+    // Eight points a step, one branch for the common case of both groups
+    // beyond; a group found beyond before the other's measure lowered the
+    // threshold is beyond it after too.
+    for (; i + 8 <= count; i += 8, index = _mm_add_epi32(index, _mm_set1_epi32(8))) {
+      const group low = load(i), high = load(i + 4);
+      const bool lowbeyond = beyond(low), highbeyond = beyond(high);
+      if (lowbeyond && highbeyond) continue;
+      if (!lowbeyond) measure(low, index);
+      if (!highbeyond) measure(high, _mm_add_epi32(index, _mm_set1_epi32(4)));
+    }
+    for (; i + 4 <= count; i += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
+      const group g = load(i);
+      if (!beyond(g)) measure(g, index);
     }
     float bests[4];
     int32_t results[4];

@@ -1,5 +1,6 @@
-// The bound a run dispatcher puts on each array's walk before it fills a
-// descriptor: the storage touched must lie in the address space.
+// The bound the run and region dispatchers put on each array's walk
+// before they fill a descriptor: the storage touched must lie in the
+// address space.
 #pragma once
 
 #include <cstdint>
