@@ -78,30 +78,33 @@ __attribute__((flatten)) uint32_t resamplecubic(const scalararray* ret, const sc
     });
   };
 
-  // The window of the four neighbours of segment k, as floats.
-  float q[4][vectordim];
+  // The window of the four neighbours of segment k, as floats: four rows
+  // reached through a rotating set of pointers, so that an advance
+  // overwrites the oldest row with the next control point instead of
+  // moving the others, and the rows stay in memory, read as whole vectors.
+  float rows[4][vectordim];
+  float* q[4] = {rows[0], rows[1], rows[2], rows[3]};
   for (int64_t j = 0; j < 4; ++j) point(j - 1, q[j]);
-  resamplewalk walk;
-  for (uint32_t i = 0; i < plan.m; ++i) {
-    if (walk.advance(plan.L)) {
-      percomponent(vectordim, [&](uint32_t c) {
-        q[0][c] = q[1][c];
-        q[1][c] = q[2][c];
-        q[2][c] = q[3][c];
+  walkoutputs(
+      plan,
+      [&](uint32_t k) {
+        float* const oldest = q[0];
+        q[0] = q[1];
+        q[1] = q[2];
+        q[2] = q[3];
+        q[3] = oldest;
+        point(int64_t(k) + 2, q[3]);
+      },
+      [&](uint32_t i, float u) {
+        const float u2 = u * u;
+        const float u3 = u2 * u;
+        const float w[4] = {(2.0f * u2 - u3) - u, (3.0f * u3 - 5.0f * u2) + 2.0f,
+                            (4.0f * u2 - 3.0f * u3) + u, u3 - u2};
+        T* o = out.at(i);
+        percomponent(vectordim, [&](uint32_t c) {
+          samplestore::store(o + c, cubicvalue<T>(w, q[0][c], q[1][c], q[2][c], q[3][c]));
+        });
       });
-      point(int64_t(walk.k) + 2, q[3]);
-    }
-    const float u = plan.R * walk.t;
-    const float u2 = u * u;
-    const float u3 = u2 * u;
-    const float w[4] = {(2.0f * u2 - u3) - u, (3.0f * u3 - 5.0f * u2) + 2.0f,
-                        (4.0f * u2 - 3.0f * u3) + u, u3 - u2};
-    T* o = out.at(i);
-    percomponent(vectordim, [&](uint32_t c) {
-      samplestore::store(o + c, cubicvalue<T>(w, q[0][c], q[1][c], q[2][c], q[3][c]));
-    });
-    walk.t = walk.t + plan.s;
-  }
   return 0;
 }
 

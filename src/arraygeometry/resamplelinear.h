@@ -20,10 +20,8 @@ namespace resampledetail {
 // single-precision values and the single-precision u.
 template <typename T>
 inline auto linearvalue(float q0, float q1, float u) {
-  if constexpr (std::is_same_v<T, uint32_t>)
-    return (double(q1) - double(q0)) * double(u) + double(q0);
-  else
-    return (q1 - q0) * u + q0;
+  using F = std::conditional_t<std::is_same_v<T, uint32_t>, double, float>;
+  return samplestore::lerp<F>(q0, q1, u);
 }
 
 }  // namespace resampledetail
@@ -45,19 +43,18 @@ __attribute__((flatten)) uint32_t resamplelinear(const scalararray* ret, const s
   float q[2][vectordim];
   point(0, q[0]);
   point(1, q[1]);
-  resamplewalk walk;
-  for (uint32_t i = 0; i < plan.m; ++i) {
-    if (walk.advance(plan.L)) {
-      percomponent(vectordim, [&](uint32_t c) { q[0][c] = q[1][c]; });
-      point(wrappedindex(int64_t(walk.k) + 1, plan.n), q[1]);
-    }
-    const float u = plan.R * walk.t;
-    T* o = out.at(i);
-    percomponent(vectordim, [&](uint32_t c) {
-      samplestore::store(o + c, linearvalue<T>(q[0][c], q[1][c], u));
-    });
-    walk.t = walk.t + plan.s;
-  }
+  walkoutputs(
+      plan,
+      [&](uint32_t k) {
+        percomponent(vectordim, [&](uint32_t c) { q[0][c] = q[1][c]; });
+        point(wrappedindex(int64_t(k) + 1, plan.n), q[1]);
+      },
+      [&](uint32_t i, float u) {
+        T* o = out.at(i);
+        percomponent(vectordim, [&](uint32_t c) {
+          samplestore::store(o + c, linearvalue<T>(q[0][c], q[1][c], u));
+        });
+      });
   return 0;
 }
 

@@ -42,21 +42,31 @@ inline bool planresample(const scalararray* ret, const scalararray* arg0, uint32
 
 // The running position: segment k and the place t within it, a
 // single-precision sum. m >= n keeps s at most L, so one step per output
-// keeps up with the spacing.
-struct resamplewalk {
+// keeps up with the spacing. For each output i in order: where the
+// position has passed the end of its segment, enter(k) moves the window of
+// neighbours on to the next segment k; then store(i, u) writes output i at
+// the local parameter u.
+template <typename Enter, typename Store>
+inline void walkoutputs(const resampleplan& plan, Enter&& enter, Store&& store) {
   uint32_t k = 0;
   float t = 0.0f;
-  bool advance(float L) {
-    if (!(t > L)) return false;
-    ++k;
-    t = t - L;
-    return true;
+  for (uint32_t i = 0; i < plan.m; ++i) {
+    if (t > plan.L) {
+      ++k;
+      t = t - plan.L;
+      enter(k);
+    }
+    store(i, plan.R * t);
+    t = t + plan.s;
   }
-};
+}
 
-// The neighbour index j >= -1 taken modulo n, without stepping below 0.
+// The neighbour index j >= -1 taken modulo n, without stepping below 0;
+// the remainder only for the indices past the end, which the walk meets
+// once per closing segment.
 inline uint64_t wrappedindex(int64_t j, uint32_t n) {
-  return j < 0 ? uint64_t(j + n) : uint64_t(j) % n;
+  if (j < 0) return uint64_t(j + n);
+  return uint64_t(j) < n ? uint64_t(j) : uint64_t(j) % n;
 }
 
 // The vectors of an array: `stride` scalars apart in the strided form,

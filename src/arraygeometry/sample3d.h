@@ -65,32 +65,31 @@ inline axisplace wrapped(uint32_t s, float c) {
   return {i0, i0 + 1 == s ? 0 : i0 + 1, split.f};
 }
 
-// The coordinate is held within [0, 1] before it is scaled. floor(p) lies
-// in -1 to s (or s + 1, where s rounds up in single precision), so both
-// corners are held within 0 to s - 1; a NaN reads cell 0.
+// The coordinate is held within [0, 1] before it is scaled, the common
+// case (0 < c < 1) tested first and the rest kept off its path, which
+// stays short enough for the grid reads of consecutive samples to overlap.
+// p lies in -0.5 to s - 0.5 (s + 0.5 where s rounds up in single
+// precision): below 0 floor(p) is -1 and both corners are cell 0,
+// elsewhere truncation is floor and the corners are held at s - 1. A NaN
+// reads cell 0 and keeps its fraction NaN.
 inline axisplace clamped(uint32_t s, float c) {
   float p;
-  if (c <= 0.0f)
-    p = 0.0f;
+  if (c > 0.0f && c < 1.0f)
+    p = static_cast<float>(double(s) * double(c)) - 0.5f;
   else if (c >= 1.0f)
-    p = static_cast<float>(s);
+    p = static_cast<float>(s) - 0.5f;
+  else if (c <= 0.0f)
+    p = -0.5f;
   else
-    p = static_cast<float>(double(s) * double(c));
-  p = p - 0.5f;
-  if (p != p) return {0, 0, p};
-  const floorsplit split = splitfloor(p);
-  const int64_t i = split.cell;
-  const uint64_t last = s - 1;
-  const uint64_t i0 = i < 0 ? 0 : (uint64_t(i) < last ? uint64_t(i) : last);
-  const uint64_t i1 = uint64_t(i + 1) < last ? uint64_t(i + 1) : last;
-  return {i0, i1, split.f};
+    return {0, 0, static_cast<float>(double(s) * double(c)) - 0.5f};
+  if (p < 0.0f) return {0, 0, p + 1.0f};
+  const uint64_t i = uint64_t(static_cast<int64_t>(p)), last = s - 1;
+  return {i < last ? i : last, i + 1 < last ? i + 1 : last, p - static_cast<float>(i)};
 }
 
 inline axisplace placeonaxis(uint32_t s, float c, int32_t wrap) {
   return wrap != 0 ? wrapped(s, c) : clamped(s, c);
 }
-
-inline float lerp(float a, float b, float t) { return (b - a) * t + a; }
 
 }  // namespace sample3ddetail
 
@@ -99,6 +98,7 @@ __attribute__((flatten)) uint32_t sample3d(float* out, const scalararray* grid,
                                            const uint32_t* dims, const float* coord,
                                            const int32_t* wrap) {
   using namespace sample3ddetail;
+  using samplestore::lerp;
   const uint32_t w = readscalar(dims), h = readscalar(dims + 1), d = readscalar(dims + 2);
   if (w == 0 || h == 0 || d == 0) {
     percomponent(vectordim, [&](uint32_t c) { writescalar(out + c, 0.0f); });

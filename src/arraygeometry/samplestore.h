@@ -1,7 +1,7 @@
-// How the sampling and resampling kernels take stored scalars as numbers
-// and store their results: raw values, never normalised (a uint8 200 is
-// 200.0), and results back into the scalar type by truncation toward zero
-// without clamping, through defined conversions only.
+// How the sampling and resampling kernels take stored scalars as numbers,
+// blend them and store their results: raw values, never normalised (a
+// uint8 200 is 200.0), and results back into the scalar type by truncation
+// toward zero without clamping, through defined conversions only.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,14 @@ namespace samplestore {
 template <typename T>
 inline float valueof(T stored) {
   return static_cast<float>(stored);
+}
+
+// The linear blend (b - a) * t + a, each operation rounded to F: single
+// precision in the sampling and resampling kernels, double in the uint32
+// resamplers.
+template <typename F>
+inline F lerp(F a, F b, F t) {
+  return (b - a) * t + a;
 }
 
 // int32 results can leave the range only through the single-precision

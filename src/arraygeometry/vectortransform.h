@@ -36,40 +36,34 @@ struct matrixfloats {
   float translation(uint32_t j) const { return m[12 + j]; }
 };
 
-// d = 4 reads x, y, z only and writes w = 1.
-template <uint32_t d>
-struct transformpointvector : matrixfloats {
+// A point adds the translation, a direction does not; d = 4 reads x, y, z
+// only and writes w = 1.
+template <uint32_t d, bool translated>
+struct transformaffinevector : matrixfloats {
   using matrixfloats::matrixfloats;
   static constexpr uint32_t terms = d < 4 ? d : 3;
 
   void operator()(unsigned char* out, const unsigned char* in) const {
     const floatvector<terms> v = loadvector<terms>(in);
     floatvector<d> r;
-    for (uint32_t j = 0; j < terms; ++j) r[j] = combine<terms>(j, v) + translation(j);
+    for (uint32_t j = 0; j < terms; ++j) {
+      r[j] = combine<terms>(j, v);
+      if constexpr (translated) r[j] = r[j] + translation(j);
+    }
     if constexpr (d == 4) r[3] = 1.0f;
     storevector<d>(out, r);
   }
 };
-
-// d = 4 reads x, y, z only and writes w = 1.
 template <uint32_t d>
-struct transformdirectionvector : matrixfloats {
-  using matrixfloats::matrixfloats;
-  static constexpr uint32_t terms = d < 4 ? d : 3;
-
-  void operator()(unsigned char* out, const unsigned char* in) const {
-    const floatvector<terms> v = loadvector<terms>(in);
-    floatvector<d> r;
-    for (uint32_t j = 0; j < terms; ++j) r[j] = combine<terms>(j, v);
-    if constexpr (d == 4) r[3] = 1.0f;
-    storevector<d>(out, r);
-  }
-};
+using transformpointvector = transformaffinevector<d, true>;
+template <uint32_t d>
+using transformdirectionvector = transformaffinevector<d, false>;
 
 // d = 2 and 3 take the vector with w = 1 (and z = 0 for d = 2, whose z
-// column is left out rather than multiplied by 0) and divide by the W they
-// get: r = 1 / W, so a W of 0 gives the IEEE quotients (infinities, and
-// NaN for a zero component). d = 4 gives the full product, undivided.
+// column still enters, multiplied by 0: a NaN or an infinity there gives
+// NaN) and divide by the W they get: r = 1 / W, so a W of 0 gives the IEEE
+// quotients (infinities, and NaN for a zero component). d = 4 gives the
+// full product, undivided.
 template <uint32_t d>
 struct transformhomogeneousvector : matrixfloats {
   using matrixfloats::matrixfloats;
@@ -80,8 +74,9 @@ struct transformhomogeneousvector : matrixfloats {
     if constexpr (d == 4) {
       for (uint32_t j = 0; j < d; ++j) r[j] = combine<d>(j, v);
     } else {
-      const float reciprocal = 1.0f / (combine<d>(3, v) + translation(3));
-      for (uint32_t j = 0; j < d; ++j) r[j] = (combine<d>(j, v) + translation(j)) * reciprocal;
+      const floatvector<3> xyz = {v[0], v[1], d == 3 ? v[d - 1] : 0.0f};
+      const float reciprocal = 1.0f / (combine<3>(3, xyz) + translation(3));
+      for (uint32_t j = 0; j < d; ++j) r[j] = (combine<3>(j, xyz) + translation(j)) * reciprocal;
     }
     storevector<d>(out, r);
   }
@@ -109,23 +104,20 @@ struct matrixcolumns {
   }
 };
 
-// w becomes m3 x + m7 y + m11 z + m15; the input w is not used.
-template <bool aligned>
-struct transformpointlanes : matrixcolumns<aligned> {
+// w becomes m3 x + m7 y + m11 z, plus m15 for a point; the input w is not
+// used.
+template <bool aligned, bool translated>
+struct transformaffinelanes : matrixcolumns<aligned> {
   using matrixcolumns<aligned>::matrixcolumns;
   void operator()(unsigned char* out, const unsigned char* in) const {
-    store4<aligned>(out, _mm_add_ps(this->linear3(load4<aligned>(in)), this->c3));
+    const __m128 r = this->linear3(load4<aligned>(in));
+    store4<aligned>(out, translated ? _mm_add_ps(r, this->c3) : r);
   }
 };
-
-// w becomes m3 x + m7 y + m11 z; the input w is not used.
 template <bool aligned>
-struct transformdirectionlanes : matrixcolumns<aligned> {
-  using matrixcolumns<aligned>::matrixcolumns;
-  void operator()(unsigned char* out, const unsigned char* in) const {
-    store4<aligned>(out, this->linear3(load4<aligned>(in)));
-  }
-};
+using transformpointlanes = transformaffinelanes<aligned, true>;
+template <bool aligned>
+using transformdirectionlanes = transformaffinelanes<aligned, false>;
 
 template <bool aligned>
 struct transformhomogeneouslanes : matrixcolumns<aligned> {

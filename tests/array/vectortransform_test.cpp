@@ -104,14 +104,35 @@ TEST(VectorTransform, WorkedValues) {
       {"homogeneous d=3, W = z", vectorop_transformhomogeneous, 3, member::generic, overz, {2, 4, 2}, {1, 2, 1}},
       {"homogeneous d=3, times 1 / W", vectorop_transformhomogeneous, 3, member::generic, wthree, {5, 7, 10},
        {5 * third, 7 * third, 10 * third}},
-      {"homogeneous d=2, z column left out", vectorop_transformhomogeneous, 2, member::generic,
-       withelements(countingmatrix(), {{8, nan}, {9, nan}, {11, nan}}), {1, 2}, {24 * w2, 28 * w2}},
+      {"homogeneous d=2, taken as (x, y, 0, 1)", vectorop_transformhomogeneous, 2, member::generic,
+       countingmatrix(), {1, 2}, {24 * w2, 28 * w2}},
       {"homogeneous d=4 generic, undivided", vectorop_transformhomogeneous, 4, member::generic, overz,
        {2, 4, 2, 5}, {2, 4, 2, 2}},
       {"homogeneous d=4 four-lane, undivided", vectorop_transformhomogeneous, 4, member::fourlane, overz,
        {2, 4, 2, 5}, {2, 4, 2, 2}},
       {"homogeneous d=4, full product", vectorop_transformhomogeneous, 4, member::generic, countingmatrix(),
        {1, 2, 3, 4}, {90, 100, 110, 120}},
+  };
+  for (const transformcase& c : cases)
+    expectvalues(transformed(c.op, c.d, c.which, c.matrix, c.input, c.what), c.expected, c.what);
+}
+
+// d = 2 takes the vector as (x, y, 0, 1): the z column enters multiplied
+// by 0, so a NaN or an infinity there gives NaN, and its +0 products
+// decide the sign of a zero sum.
+TEST(VectorTransform, HomogeneousD2MultipliesTheZColumnByZero) {
+  const std::vector<float> id = identitymatrix();
+  const float w2 = 1.0f / 36.0f;
+  const std::vector<transformcase> cases = {
+      {"NaN in m8", vectorop_transformhomogeneous, 2, member::generic, withelements(countingmatrix(), {{8, nan}}),
+       {1, 2}, {nan, 28 * w2}},
+      {"infinity in m9", vectorop_transformhomogeneous, 2, member::generic,
+       withelements(countingmatrix(), {{9, inf}}), {1, 2}, {24 * w2, nan}},
+      {"NaN in m11, the W row", vectorop_transformhomogeneous, 2, member::generic,
+       withelements(countingmatrix(), {{11, nan}}), {1, 2}, {nan, nan}},
+      // (-0 + -0) + 0 x 0 is +0, and +0 + -0 stays +0
+      {"zero sums", vectorop_transformhomogeneous, 2, member::generic, withelements(id, {{12, -0.0f}, {13, -0.0f}}),
+       {-0.0f, -0.0f}, {0.0f, 0.0f}},
   };
   for (const transformcase& c : cases)
     expectvalues(transformed(c.op, c.d, c.which, c.matrix, c.input, c.what), c.expected, c.what);
