@@ -107,16 +107,18 @@ TEST(NearestLabel, VoxelsBeyondTheArrayAreUnlabelled) {
 // The search as the algorithm states it: the voxels of each round's box in
 // z, y, x order, the first strictly nearest labelled one beyond the
 // previous round's radius.
-uint32_t plainsearch(const hostvolume& volume, uint32_t count, const float p[3]) {
-  const int64_t size[3] = {volume.record.sizex, volume.record.sizey, volume.record.sizez};
+// labelof(index) gives the label of the voxel of that index, 0 where it
+// has none.
+template <typename labelfunction>
+uint32_t plainsearch(const scalararray3d& record, labelfunction labelof, const float p[3]) {
+  const int64_t size[3] = {record.sizex, record.sizey, record.sizez};
   const int64_t c[3] = {int64_t(p[0]), int64_t(p[1]), int64_t(p[2])};
   const auto label = [&](int64_t x, int64_t y, int64_t z) -> uint32_t {
-    const int64_t index = (z * size[1] + y) * size[0] + x;
-    return index < count ? volume.voxels[size_t(index)] : 0;
+    return labelof((z * size[1] + y) * size[0] + x);
   };
   // The centre's index is formed in 32 bits, as vectorptr3d forms it.
   const uint32_t centre = (uint32_t(c[2]) * uint32_t(size[1]) + uint32_t(c[1])) * uint32_t(size[0]) + uint32_t(c[0]);
-  if (centre < count && volume.voxels[centre]) return volume.voxels[centre];
+  if (const uint32_t own = labelof(centre)) return own;
   for (int64_t r = 4, previous = 0;; previous = r, r *= 2) {
     int64_t lo[3], hi[3];
     bool whole = true;
@@ -138,6 +140,11 @@ uint32_t plainsearch(const hostvolume& volume, uint32_t count, const float p[3])
         }
     if (found || whole) return found;
   }
+}
+uint32_t plainsearch(const hostvolume& volume, uint32_t count, const float p[3]) {
+  return plainsearch(volume.record, [&](int64_t index) -> uint32_t {
+    return index < count ? volume.voxels[size_t(index)] : 0;
+  }, p);
 }
 
 // Volumes of a few labelled voxels, sizes off the block grid, some with
@@ -173,6 +180,52 @@ TEST(NearestLabel, SkippingEmptyBlocksGivesThePlainSearchsLabel) {
         }
         EXPECT_TRUE(shared.blocks.tried);
       }
+}
+
+// Voxels of one to three bytes (the first one holds the label), strides
+// below the voxel size, and storage of exactly the bytes the record
+// describes, ending at odd places: the marking pass over the whole volume
+// reads no byte past the storage, and the labels are the plain search's.
+TEST(NearestLabel, WideVoxelsAndStorageEndingAtItsCount) {
+  std::mt19937 rng(31);
+  struct row {
+    uint32_t size[3];
+    uint32_t vectordim, stride;
+    uint32_t missing;  // voxels short of the sizes
+  };
+  const row rows[] = {{{37, 29, 21}, 1, 1, 0},  {{37, 29, 21}, 1, 1, 1},  {{64, 16, 9}, 1, 1, 77},
+                      {{33, 20, 17}, 2, 2, 0},  {{33, 20, 17}, 2, 2, 5},  {{40, 8, 30}, 3, 3, 3},
+                      {{41, 19, 13}, 3, 1, 0},  {{41, 19, 13}, 2, 1, 11}, {{100, 3, 41}, 1, 1, 4099},
+                      {{17, 70, 9}, 2, 0, 0}};
+  for (const row& r : rows) {
+    const uint32_t count = r.size[0] * r.size[1] * r.size[2] - r.missing;
+    const size_t bytes = std::min(size_t(count) * r.vectordim, size_t(count - 1) * r.stride + r.vectordim);
+    hostarray array(type_uint8, r.vectordim, count, r.stride, bytes);
+    std::fill(array.storage.begin(), array.storage.end(), 0);
+    // Labels only in the first byte of a voxel; the others are not labels.
+    for (size_t k = 0; k < bytes; ++k)
+      if (k % r.vectordim != 0) array.storage[k] = 0xEE;
+    for (int k = 0; k < 12; ++k) array.storage[(rng() % (bytes / r.vectordim)) * r.vectordim] = uint8_t(1 + k % 5);
+    array.storage[(bytes - 1) / r.vectordim * r.vectordim] = 9;  // the last voxel that has a byte
+    const scalararray3d record = {array.record, r.size[0], r.size[1], r.size[2]};
+    const auto labelof = [&](int64_t index) -> uint32_t {
+      const uint64_t at = uint64_t(index) * r.vectordim;
+      return index < int64_t(count) && at < bytes ? array.storage[at] : 0;
+    };
+    const keypointcontext shared{{}, &record, {1, 1, 1}};
+    for (int k = 0; k < 200; ++k) {
+      const float p[3] = {float(rng() % (r.size[0] + 8)) - 4, float(rng() % (r.size[1] + 8)) - 4,
+                          float(rng() % (r.size[2] + 8)) - 4};
+      ASSERT_EQ(nearestlabel(p, shared), plainsearch(record, labelof, p))
+          << r.size[0] << "x" << r.size[1] << "x" << r.size[2] << " vectordim " << r.vectordim << " stride "
+          << r.stride << " missing " << r.missing << " at " << p[0] << "," << p[1] << "," << p[2];
+    }
+    // Stride 0 leaves one voxel with a byte: no box is large enough to
+    // need the blocks.
+    if (r.stride != 0) {
+      EXPECT_TRUE(shared.blocks.tried) << r.size[0] << " stride " << r.stride;
+    }
+  }
 }
 
 // Sizes that promise more voxels than 32-bit indices reach: in a box a
