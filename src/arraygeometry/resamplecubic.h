@@ -73,9 +73,11 @@ __attribute__((flatten)) uint32_t resamplecubic(const scalararray* ret, const sc
     else
       index = uint64_t(j);
     const T* v = in.at(index);
-    percomponent(vectordim, [&](uint32_t c) {
-      q[c] = fixed ? fixed[c] : samplestore::valueof(readscalar(v + c));
-    });
+    // One test per point, so that each copy moves the vector whole.
+    if (fixed)
+      percomponent(vectordim, [&](uint32_t c) { q[c] = fixed[c]; });
+    else
+      percomponent(vectordim, [&](uint32_t c) { q[c] = samplestore::valueof(readscalar(v + c)); });
   };
 
   // The window of the four neighbours of segment k, as floats: four rows
