@@ -4,6 +4,8 @@
 // units. One member per vectordim and scalar type, strided and compact.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <type_traits>
 
@@ -27,16 +29,34 @@ inline float extrapolated(T a, T b) {
     return static_cast<float>(2 * int64_t(a) - int64_t(b));
 }
 
+// The weights of a block of four outputs, weight by weight, one lane per
+// output, each product and difference rounded to single precision as the
+// scalar steps would be.
+struct cubicweights {
+  __m128 w[4];
+};
+
+inline cubicweights cubicweightsof(__m128 u) {
+  const __m128 u2 = _mm_mul_ps(u, u);
+  const __m128 u3 = _mm_mul_ps(u2, u);
+  const __m128 u3times3 = _mm_mul_ps(_mm_set1_ps(3.0f), u3);
+  return {{_mm_sub_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), u2), u3), u),
+           _mm_add_ps(_mm_sub_ps(u3times3, _mm_mul_ps(_mm_set1_ps(5.0f), u2)), _mm_set1_ps(2.0f)),
+           _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(4.0f), u2), u3times3), u),
+           _mm_sub_ps(u3, u2)}};
+}
+
 // The weighted sum of the four neighbours, halved, added in neighbour
-// order. uint32 forms it in double precision from the exact products of
-// the single-precision weights and values.
-template <typename T>
-inline auto cubicvalue(const float* w, float q0, float q1, float q2, float q3) {
+// order, with the weights of lane j. uint32 forms it in double precision
+// from the exact products of the single-precision weights and values.
+template <typename T, typename Lane>
+inline auto cubicvalue(const cubicweights& weights, Lane j, float q0, float q1, float q2, float q3) {
+  const float w0 = lanevalue(weights.w[0], j), w1 = lanevalue(weights.w[1], j),
+              w2 = lanevalue(weights.w[2], j), w3 = lanevalue(weights.w[3], j);
   if constexpr (std::is_same_v<T, uint32_t>)
-    return 0.5 *
-           (((double(w[0]) * q0 + double(w[1]) * q1) + double(w[2]) * q2) + double(w[3]) * q3);
+    return 0.5 * (((double(w0) * q0 + double(w1) * q1) + double(w2) * q2) + double(w3) * q3);
   else
-    return 0.5f * (((w[0] * q0 + w[1] * q1) + w[2] * q2) + w[3] * q3);
+    return 0.5f * (((w0 * q0 + w1 * q1) + w2 * q2) + w3 * q3);
 }
 
 }  // namespace resampledetail
@@ -73,9 +93,11 @@ __attribute__((flatten)) uint32_t resamplecubic(const scalararray* ret, const sc
     else
       index = uint64_t(j);
     const T* v = in.at(index);
-    percomponent(vectordim, [&](uint32_t c) {
-      q[c] = fixed ? fixed[c] : samplestore::valueof(readscalar(v + c));
-    });
+    // One test per point, so that each copy moves the vector whole.
+    if (fixed)
+      percomponent(vectordim, [&](uint32_t c) { q[c] = fixed[c]; });
+    else
+      percomponent(vectordim, [&](uint32_t c) { q[c] = samplestore::valueof(readscalar(v + c)); });
   };
 
   // The window of the four neighbours of segment k, as floats: four rows
@@ -85,7 +107,7 @@ __attribute__((flatten)) uint32_t resamplecubic(const scalararray* ret, const sc
   float rows[4][vectordim];
   float* q[4] = {rows[0], rows[1], rows[2], rows[3]};
   for (int64_t j = 0; j < 4; ++j) point(j - 1, q[j]);
-  walkoutputs(
+  walkoutputblocks(
       plan,
       [&](uint32_t k) {
         float* const oldest = q[0];
@@ -95,14 +117,11 @@ __attribute__((flatten)) uint32_t resamplecubic(const scalararray* ret, const sc
         q[3] = oldest;
         point(int64_t(k) + 2, q[3]);
       },
-      [&](uint32_t i, float u) {
-        const float u2 = u * u;
-        const float u3 = u2 * u;
-        const float w[4] = {(2.0f * u2 - u3) - u, (3.0f * u3 - 5.0f * u2) + 2.0f,
-                            (4.0f * u2 - 3.0f * u3) + u, u3 - u2};
+      cubicweightsof,
+      [&](uint32_t i, const cubicweights& weights, auto j) {
         T* o = out.at(i);
         percomponent(vectordim, [&](uint32_t c) {
-          samplestore::store(o + c, cubicvalue<T>(w, q[0][c], q[1][c], q[2][c], q[3][c]));
+          samplestore::store(o + c, cubicvalue<T>(weights, j, q[0][c], q[1][c], q[2][c], q[3][c]));
         });
       });
   return 0;
